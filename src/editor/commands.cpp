@@ -1,0 +1,11 @@
+#include "fTextEdit.h"
+
+void fTextEdit::Toolbar_ButtonClick(const platform::Button &) {}
+
+void fTextEdit::NewFile() {}
+
+void fTextEdit::OpenFile() {}
+
+void fTextEdit::SaveFile(const bool &) {}
+
+void fTextEdit::PrintFile() {}

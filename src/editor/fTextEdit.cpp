@@ -1,0 +1,101 @@
+#include "fTextEdit.h"
+
+#include "platform/twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+const QColor ButtonFace(0xC0, 0xC0, 0xC0);
+}
+
+fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
+    setWindowTitle(QStringLiteral("Scrivlo"));
+    setWindowIcon(QIcon(QStringLiteral(":/scrivlo.svg")));
+    resize(platform::TwipsToPixels(7575), platform::TwipsToPixels(4605));
+    QPalette Palette = palette();
+    Palette.setColor(QPalette::Window, ButtonFace);
+    setPalette(Palette);
+    setAutoFillBackground(true);
+    QFont Font(QStringLiteral("MS Sans Serif"));
+    Font.setPointSizeF(8.25);
+    Font.setBold(true);
+    setFont(Font);
+
+    CreateToolbar();
+    CMD = new platform::FileDialog(this);
+    CreateStatus();
+
+    picRuler = new platform::PictureBox(this);
+    picRuler->setAccessibleName(QStringLiteral("Column ruler"));
+    picRuler->Move(90, 30, 7395, 315);
+    picRuler->SetBackColor(ButtonFace);
+    picRuler->SetForeColor(Qt::black);
+    picRuler->SetFont(QStringLiteral("MS Sans Serif"), 8.25);
+
+    txtText = new platform::TextBox(this);
+    txtText->setAccessibleName(QStringLiteral("Text"));
+    txtText->Move(390, 390, 7125, 3885);
+    txtText->SetFont(QStringLiteral("Courier"), 9.75);
+
+    CreateImages();
+    Toolbar->SetImageList(Images);
+
+    connect(Toolbar, &platform::ToolBar::ButtonClick, this, &fTextEdit::Toolbar_ButtonClick);
+    connect(picRuler, &platform::PictureBox::Paint, this, &fTextEdit::picRuler_Paint);
+    connect(txtText, &platform::TextBox::Change, this, &fTextEdit::txtText_Change);
+    connect(txtText, &platform::TextBox::KeyDown, this, &fTextEdit::txtText_KeyDown);
+    connect(txtText, &platform::TextBox::KeyUp, this, &fTextEdit::txtText_KeyUp);
+    connect(txtText, &platform::TextBox::MouseUp, this, &fTextEdit::txtText_MouseUp);
+
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+    Form_Load();
+}
+
+void fTextEdit::CreateToolbar() {
+    Toolbar = new platform::ToolBar(this, 390);
+    Toolbar->AddButton(QStringLiteral("new"), QStringLiteral("New file"), QStringLiteral("new"),
+                       QStringLiteral("New"));
+    Toolbar->AddSeparator();
+    Toolbar->AddButton(QStringLiteral("open"), QStringLiteral("Open file"), QStringLiteral("open"),
+                       QStringLiteral("Open"));
+    Toolbar->AddSeparator();
+    Toolbar->AddButton(QStringLiteral("save"), QStringLiteral("Save file"), QStringLiteral("save"),
+                       QStringLiteral("Save"));
+    Toolbar->AddButton(QStringLiteral("saveas"), QStringLiteral("Save file As"),
+                       QStringLiteral("saveas"), QStringLiteral("Save As"));
+    Toolbar->AddSeparator();
+    Toolbar->AddButton(QStringLiteral("print"), QStringLiteral("Print file"),
+                       QStringLiteral("print"), QStringLiteral("Print"));
+}
+
+void fTextEdit::CreateStatus() {
+    using platform::PanelSize;
+    Status = new platform::StatusBar(this, 255);
+    Status->AddPanel(QString(), QString(), PanelSize::Spring, 1440);
+    Status->AddPanel(QStringLiteral("modified"), QString(), PanelSize::Contents, 800);
+    Status->AddPanel(QString(), QStringLiteral("Row"), PanelSize::Contents, 400);
+    Status->AddPanel(QStringLiteral("row"), QString(), PanelSize::Contents, 300);
+    Status->AddPanel(QString(), QStringLiteral("Col"), PanelSize::Contents, 400);
+    Status->AddPanel(QStringLiteral("col"), QString(), PanelSize::Contents, 300);
+}
+
+void fTextEdit::CreateImages() {
+    Images = new platform::ImageList(this, 16, 16, ButtonFace);
+    for (const char *Key : {"new", "open", "save", "saveas", "print"})
+        Images->Add(QLatin1String(Key), QStringLiteral(":/%1.svg").arg(QLatin1String(Key)));
+}
+
+void fTextEdit::Form_Load() {
+    sFileName = QStringLiteral("New document");
+    ShowCaption();
+}
+
+void fTextEdit::ShowCaption() {
+    QString Caption = QStringLiteral("Scrivlo / ") + sFileName;
+    // Qt reads "[*]" in a title as the modified marker; a path may hold it.
+    Caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(Caption);
+}

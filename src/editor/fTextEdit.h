@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/filedialog.h"
+#include "platform/imagelist.h"
+#include "platform/picturebox.h"
+#include "platform/statusbar.h"
+#include "platform/textbox.h"
+#include "platform/toolbar.h"
+
+#include <QWidget>
+
+// The editor's one window: its components, the document state and every
+// handler, grouped by the file that holds them.
+class fTextEdit : public QWidget {
+    Q_OBJECT
+
+public:
+    // fTextEdit.cpp: the components and their design settings.
+    explicit fTextEdit(QWidget *Parent = nullptr);
+
+    platform::ToolBar *Toolbar;
+    platform::FileDialog *CMD;
+    platform::StatusBar *Status;
+    platform::PictureBox *picRuler;
+    platform::TextBox *txtText;
+    platform::ImageList *Images;
+
+    // Read-only views of the document state.
+    const QString &FileName() const { return sFileName; }
+    bool IsChanged() const { return bChanged; }
+    qint32 CharWidth() const { return lCharWidth; }
+    qint32 HScrollPos() const { return lHScrollPos; }
+
+    // fTextEdit.cpp: document name and caption.
+    void Form_Load();
+    void ShowCaption();
+
+    // status_caret.cpp: the changed flag and the caret's row and column.
+    void SetChanged(const bool &Changed);
+    void txtText_Change();
+    void txtText_KeyDown(int KeyCode, int Shift);
+    void txtText_KeyUp(int KeyCode, int Shift);
+    void txtText_MouseUp(int Button, int Shift, float X, float Y);
+    void ShowCaretPos();
+
+    // layout_ruler.cpp: sizing the text area and drawing the column ruler.
+    void Form_Resize();
+    void picRuler_Paint();
+    void ScrollRuler(qint32 &Pos);
+    void DrawRuler(const qint32 &Width);
+
+    // commands.cpp: the tool bar's commands.
+    void Toolbar_ButtonClick(const platform::Button &Button);
+    void NewFile();
+    void OpenFile();
+    void SaveFile(const bool &SaveAs);
+    void PrintFile();
+
+    // textfiles.cpp: moving the document between a file and the text area.
+    bool LoadText(const QString &FileName);
+    bool SaveText(const QString &FileName);
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void CreateToolbar();
+    void CreateStatus();
+    void CreateImages();
+
+    QString sFileName;
+    bool bChanged = false;
+    qint32 lCharWidth = 0;
+    qint32 lHScrollPos = 0;
+};

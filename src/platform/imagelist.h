@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace platform {
+
+// Keyed images of one size. Pixels of the mask colour show as transparent.
+// The images are vector sources, drawn afresh for each size and pixel
+// ratio the screen asks for.
+class ImageList : public QObject {
+public:
+    ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor);
+
+    void Add(const QString &Key, const QString &Source);
+    bool Contains(const QString &Key) const;
+    QStringList Keys() const;
+    QIcon Icon(const QString &Key) const;
+
+    int ImageWidth() const { return Width; }
+    int ImageHeight() const { return Height; }
+    QColor MaskColor() const { return Mask; }
+
+private:
+    struct Image {
+        QString Key;
+        QString Source;
+    };
+    const Image *Find(const QString &Key) const;
+
+    int Width;
+    int Height;
+    QColor Mask;
+    QList<Image> Images;
+};
+
+} // namespace platform

@@ -1,0 +1,83 @@
+#include "msgbox.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+// A Yes/No question answers only through its two buttons: No may throw the
+// user's text away, so neither Escape nor closing the box may stand for it.
+class Box : public QMessageBox {
+public:
+    Box(QWidget *Parent, bool ButtonsOnly) : QMessageBox(Parent), ButtonsOnly(ButtonsOnly) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override {
+        if (ButtonsOnly && Event->key() == Qt::Key_Escape) {
+            Event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(Event);
+    }
+    void closeEvent(QCloseEvent *Event) override {
+        if (ButtonsOnly) {
+            Event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(Event);
+    }
+
+private:
+    const bool ButtonsOnly;
+};
+
+QMessageBox::Icon IconOf(int Style) {
+    switch (Style & 0x70) {
+    case vbCritical:
+        return QMessageBox::Critical;
+    case vbQuestion:
+        return QMessageBox::Question;
+    case vbInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+QString AppTitle() {
+    return QStringLiteral("Quorvel");
+}
+
+int MsgBox(const QString &Text, int Style) {
+    const bool YesNo = (Style & 0x0F) == vbYesNo;
+    class Box Box(QApplication::activeWindow(), YesNo);
+    Box.setWindowTitle(AppTitle());
+    Box.setIcon(IconOf(Style));
+    // File names are shown as they are, never read as markup.
+    Box.setTextFormat(Qt::PlainText);
+    QString Lines = Text;
+    Lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Box.setText(Lines);
+    Box.setWindowModality(Qt::ApplicationModal);
+    if (YesNo) {
+        Box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        Box.setDefaultButton(QMessageBox::Yes);
+        Box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    } else {
+        Box.setStandardButtons(QMessageBox::Ok);
+    }
+    Box.exec();
+    const QMessageBox::StandardButton Pressed = Box.standardButton(Box.clickedButton());
+    if (Pressed == QMessageBox::Yes)
+        return vbYes;
+    if (Pressed == QMessageBox::No)
+        return vbNo;
+    return vbOK;
+}
+
+} // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// Style values: one icon plus one set of buttons.
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbYesNo = 4,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbInformation = 64,
+};
+
+// The button that closed the box.
+enum MsgBoxResult : int {
+    vbOK = 1,
+    vbYes = 6,
+    vbNo = 7,
+};
+
+// The application's title, which every message box carries.
+QString AppTitle();
+
+// Shows Text (CR LF starts a new line) in a modal box and returns the
+// button pressed.
+int MsgBox(const QString &Text, int Style);
+
+} // namespace platform

@@ -1,0 +1,55 @@
+#include "statusbar.h"
+
+#include "dock.h"
+#include "twips.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace platform {
+
+StatusPanel::StatusPanel(const QString &Key, QLabel *Label, PanelSize AutoSize, int MinWidthTwips)
+    : PanelKey(Key), Label(Label), Sizing(AutoSize), MinWidthTwips(MinWidthTwips) {}
+
+QString StatusPanel::Text() const {
+    return Label->text();
+}
+
+void StatusPanel::SetText(const QString &Text) {
+    Label->setText(Text);
+}
+
+StatusBar::StatusBar(QWidget *Parent, int HeightTwips) : QWidget(Parent) {
+    Layout = new QHBoxLayout(this);
+    Layout->setContentsMargins(0, 1, 0, 0);
+    Layout->setSpacing(2);
+    Dock = new Docker(this, DockEdge::Bottom, TwipsToPixels(HeightTwips));
+}
+
+void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize AutoSize,
+                         int MinWidthTwips) {
+    auto *Label = new QLabel(Text, this);
+    Label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Label->setTextFormat(Qt::PlainText);
+    Label->setContentsMargins(2, 0, 2, 0);
+    Label->setMinimumWidth(TwipsToPixels(MinWidthTwips));
+    Label->setAccessibleName(Key.isEmpty() ? Text : Key);
+    Label->setSizePolicy(AutoSize == PanelSize::Spring ? QSizePolicy::Ignored
+                                                       : QSizePolicy::Minimum,
+                         QSizePolicy::Ignored);
+    Layout->addWidget(Label, AutoSize == PanelSize::Spring ? 1 : 0);
+    Entries.append(StatusPanel(Key, Label, AutoSize, MinWidthTwips));
+}
+
+StatusPanel &StatusBar::Panel(const QString &Key) {
+    for (StatusPanel &Entry : Entries)
+        if (!Key.isEmpty() && Entry.Key() == Key)
+            return Entry;
+    qFatal("status bar has no panel keyed %s", qPrintable(Key));
+}
+
+double StatusBar::Height() const {
+    return PixelsToTwips(height());
+}
+
+} // namespace platform

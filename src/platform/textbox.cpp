@@ -1,0 +1,163 @@
+#include "textbox.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace platform {
+
+namespace {
+
+int ShiftState(Qt::KeyboardModifiers Modifiers) {
+    int Shift = 0;
+    if (Modifiers & Qt::ShiftModifier)
+        Shift |= 1;
+    if (Modifiers & Qt::ControlModifier)
+        Shift |= 2;
+    if (Modifiers & Qt::AltModifier)
+        Shift |= 4;
+    return Shift;
+}
+
+int ButtonCode(Qt::MouseButton Button) {
+    switch (Button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Every line break the user can make becomes a plain paragraph break, so
+// that the document's blocks are exactly the text's lines.
+QString ToParagraphs(QString Text) {
+    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    Text.replace(QChar('\r'), QChar('\n'));
+    Text.replace(QChar::LineSeparator, QChar('\n'));
+    Text.replace(QChar::ParagraphSeparator, QChar('\n'));
+    return Text;
+}
+
+} // namespace
+
+TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The first text column starts at the control's left edge, where the
+    // column ruler expects it.
+    document()->setDocumentMargin(0);
+    connect(this, &QPlainTextEdit::textChanged, this, &TextBox::Change);
+}
+
+QString TextBox::Text() const {
+    // toPlainText() would turn no-break spaces into plain ones.
+    QString Raw = document()->toRawText();
+    QString Result;
+    Result.reserve(Raw.size() + document()->blockCount());
+    for (const QChar Ch : Raw) {
+        if (Ch == QChar::ParagraphSeparator || Ch == QChar::LineSeparator)
+            Result += QStringLiteral("\r\n");
+        else
+            Result += Ch;
+    }
+    return Result;
+}
+
+void TextBox::SetText(const QString &Text) {
+    setPlainText(ToParagraphs(Text));
+}
+
+void TextBox::SetFont(const QString &Name, double Size) {
+    QFont Font(Name);
+    Font.setPointSizeF(Size);
+    Font.setStyleHint(QFont::TypeWriter);
+    Font.setFixedPitch(true);
+    // Full hinting snaps the advance to whole pixels: 8 px a character at
+    // 9.75 pt, which the ruler's 8-pixel columns rely on.
+    Font.setHintingPreference(QFont::PreferFullHinting);
+    setFont(Font);
+}
+
+qint32 TextBox::IndexOf(int DocumentPos) const {
+    // Each block break before the position is CR LF, one character more
+    // than the document's single separator.
+    return DocumentPos + document()->findBlock(DocumentPos).blockNumber();
+}
+
+qint32 TextBox::LineFromChar(qint32 CharIndex) const {
+    if (CharIndex < 0)
+        return document()->findBlock(textCursor().selectionStart()).blockNumber();
+    for (QTextBlock Block = document()->begin(); Block.isValid(); Block = Block.next()) {
+        const qint32 Start = Block.position() + Block.blockNumber();
+        if (CharIndex <= Start + Block.length() || !Block.next().isValid())
+            return Block.blockNumber();
+    }
+    return 0;
+}
+
+void TextBox::GetSel(qint32 &Start, qint32 &End) const {
+    const QTextCursor Cursor = textCursor();
+    Start = IndexOf(Cursor.selectionStart());
+    End = IndexOf(Cursor.selectionEnd());
+}
+
+qint32 TextBox::LineIndex(qint32 Line) const {
+    const QTextBlock Block = Line < 0 ? textCursor().block() : document()->findBlockByNumber(Line);
+    if (!Block.isValid())
+        return -1;
+    return Block.position() + Block.blockNumber();
+}
+
+qint32 TextBox::CaretPos() const {
+    return IndexOf(textCursor().position());
+}
+
+qint32 TextBox::HScrollPos() const {
+    return horizontalScrollBar()->value();
+}
+
+void TextBox::keyPressEvent(QKeyEvent *Event) {
+    emit KeyDown(Event->key(), ShiftState(Event->modifiers()));
+    const bool Return = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    if (Return && (Event->modifiers() & Qt::ShiftModifier)) {
+        // Shift+Enter would put a line separator inside the paragraph; in a
+        // plain text file every break is the same CR LF.
+        QKeyEvent Plain(Event->type(), Event->key(), Event->modifiers() & ~Qt::ShiftModifier,
+                        Event->text(), Event->isAutoRepeat(), Event->count());
+        QPlainTextEdit::keyPressEvent(&Plain);
+        Event->setAccepted(Plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(Event);
+}
+
+void TextBox::keyReleaseEvent(QKeyEvent *Event) {
+    QPlainTextEdit::keyReleaseEvent(Event);
+    emit KeyUp(Event->key(), ShiftState(Event->modifiers()));
+}
+
+void TextBox::mouseReleaseEvent(QMouseEvent *Event) {
+    QPlainTextEdit::mouseReleaseEvent(Event);
+    emit MouseUp(ButtonCode(Event->button()), ShiftState(Event->modifiers()),
+                 float(PixelsToTwips(Event->position().x())),
+                 float(PixelsToTwips(Event->position().y())));
+}
+
+void TextBox::insertFromMimeData(const QMimeData *Source) {
+    if (!Source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(Source);
+        return;
+    }
+    textCursor().insertText(ToParagraphs(Source->text()));
+    ensureCursorVisible();
+}
+
+} // namespace platform

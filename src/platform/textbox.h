@@ -1,0 +1,53 @@
+#pragma once
+
+#include "twips.h"
+
+#include <QPlainTextEdit>
+
+namespace platform {
+
+// The multi-line text area. The editor sees its content as one text with
+// CR LF line breaks, and character positions as 0-based indexes into that
+// text in which CR and LF count one each.
+class TextBox : public TwipsGeometry<QPlainTextEdit> {
+    Q_OBJECT
+
+public:
+    explicit TextBox(QWidget *Parent = nullptr);
+
+    QString Text() const;
+    void SetText(const QString &Text);
+
+    QString FontName() const { return font().family(); }
+    double FontSize() const { return font().pointSizeF(); }
+    void SetFont(const QString &Name, double Size);
+
+    // Line of the character at CharIndex, or of the selection's start when
+    // CharIndex is -1.
+    qint32 LineFromChar(qint32 CharIndex) const;
+    void GetSel(qint32 &Start, qint32 &End) const;
+    // Index of the first character of Line, or of the caret's line when
+    // Line is -1.
+    qint32 LineIndex(qint32 Line) const;
+    // The caret: the end of the selection the user moves.
+    qint32 CaretPos() const;
+    // Horizontal scroll offset of the content, in pixels.
+    qint32 HScrollPos() const;
+
+signals:
+    void Change();
+    void KeyDown(int KeyCode, int Shift);
+    void KeyUp(int KeyCode, int Shift);
+    void MouseUp(int Button, int Shift, float X, float Y);
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void insertFromMimeData(const QMimeData *Source) override;
+
+private:
+    qint32 IndexOf(int DocumentPos) const;
+};
+
+} // namespace platform

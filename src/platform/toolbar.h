@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QToolBar>
+
+class QToolButton;
+
+namespace platform {
+
+class Docker;
+class ImageList;
+
+// One entry of the tool bar; a separator has no key, tool tip or image.
+struct Button {
+    QString Key;
+    QString ToolTipText;
+    QString Image;
+    QString Name;
+    bool Separator = false;
+};
+
+// A vertical tool bar docked to its window's left edge.
+class ToolBar : public QToolBar {
+    Q_OBJECT
+
+public:
+    ToolBar(QWidget *Parent, int WidthTwips);
+
+    void AddButton(const QString &Key, const QString &ToolTipText, const QString &Image,
+                   const QString &Name);
+    void AddSeparator();
+    // Takes the buttons' images from Images, by their image keys.
+    void SetImageList(const ImageList *Images);
+
+    const QList<Button> &Buttons() const { return Entries; }
+    const Button *ButtonByKey(const QString &Key) const;
+    QToolButton *ButtonWidget(const QString &Key) const;
+
+signals:
+    void ButtonClick(const platform::Button &Button);
+
+private:
+    QList<Button> Entries;
+    QList<QAction *> Actions;
+    Docker *Dock;
+};
+
+} // namespace platform

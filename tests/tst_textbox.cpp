@@ -1,0 +1,169 @@
+#include "platform/textbox.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+
+using platform::TextBox;
+
+class tst_textbox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void lineBreaksBecomeCrLf();
+    void setRaisesChangeOnce();
+    void positions_data();
+    void positions();
+    void events();
+    void fontAdvancesEightPixels();
+    void scrollPositionInPixels();
+
+private:
+    void PlaceCaret(int Anchor, int Position);
+    TextBox *Box = nullptr;
+};
+
+void tst_textbox::init() {
+    Box = new TextBox;
+    Box->SetFont(QStringLiteral("Courier"), 9.75);
+    Box->resize(400, 200);
+    Box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Box));
+}
+
+void tst_textbox::cleanup() {
+    delete Box;
+    Box = nullptr;
+}
+
+// Anchor and Position in the document's own positions (one per break).
+void tst_textbox::PlaceCaret(int Anchor, int Position) {
+    QTextCursor Cursor = Box->textCursor();
+    Cursor.setPosition(Anchor);
+    Cursor.setPosition(Position, QTextCursor::KeepAnchor);
+    Box->setTextCursor(Cursor);
+}
+
+void tst_textbox::textRoundTrip_data() {
+    QTest::addColumn<QString>("Text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("one line") << QStringLiteral("abc");
+    QTest::newRow("crlf lines") << QStringLiteral("a\r\nb\r\n\r\nc\r\n");
+    QTest::newRow("no-break spaces and tabs") << QStringLiteral("a\u00A0b\tc\r\n\u00A0\t\u00A0");
+    QString Controls;
+    for (char16_t c = 1; c < 32; ++c)
+        if (c != '\r' && c != '\n')
+            Controls += QChar(c);
+    QTest::newRow("control characters") << Controls + QStringLiteral("\r\n\x7F");
+    QTest::newRow("cyrillic") << QStringLiteral("Привет, мир\r\nЁё");
+}
+
+void tst_textbox::textRoundTrip() {
+    QFETCH(QString, Text);
+    Box->SetText(Text);
+    QCOMPARE(Box->Text(), Text);
+}
+
+void tst_textbox::lineBreaksBecomeCrLf() {
+    // Enter and Shift+Enter both make a CR LF; lone CR and LF handed in are
+    // line breaks too.
+    QTest::keyClicks(Box, "ab");
+    QTest::keyClick(Box, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(Box, "c");
+    QTest::keyClick(Box, Qt::Key_Return);
+    QTest::keyClicks(Box, "d");
+    QCOMPARE(Box->Text(), QStringLiteral("ab\r\nc\r\nd"));
+    Box->SetText(QStringLiteral("a\rb\nc\u2028d"));
+    QCOMPARE(Box->Text(), QStringLiteral("a\r\nb\r\nc\r\nd"));
+}
+
+void tst_textbox::setRaisesChangeOnce() {
+    QSignalSpy Spy(Box, &TextBox::Change);
+    Box->SetText(QStringLiteral("one\r\ntwo"));
+    QCOMPARE(Spy.size(), 1);
+    Box->SetText(QString());
+    QCOMPARE(Spy.size(), 2);
+    QTest::keyClicks(Box, "xy");
+    QCOMPARE(Spy.size(), 4);
+}
+
+void tst_textbox::positions_data() {
+    QTest::addColumn<int>("Anchor"); // document positions
+    QTest::addColumn<int>("Position");
+    QTest::addColumn<int>("Start"); // CR LF text indexes
+    QTest::addColumn<int>("End");
+    QTest::addColumn<int>("Caret");
+    QTest::addColumn<int>("Line");      // line of the selection's start
+    QTest::addColumn<int>("LineStart"); // start of the caret's line
+    // "abc" CR LF "defgh" CR LF "" CR LF "ij"
+    QTest::newRow("start") << 0 << 0 << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("end of line 1") << 3 << 3 << 3 << 3 << 3 << 0 << 0;
+    QTest::newRow("line 2 col 3") << 6 << 6 << 7 << 7 << 7 << 1 << 5;
+    QTest::newRow("empty line") << 10 << 10 << 12 << 12 << 12 << 2 << 12;
+    QTest::newRow("last line end") << 13 << 13 << 16 << 16 << 16 << 3 << 14;
+    QTest::newRow("down 1 to 3") << 1 << 11 << 1 << 14 << 14 << 0 << 14;
+    QTest::newRow("up 3 to 1") << 11 << 1 << 1 << 14 << 1 << 0 << 0;
+}
+
+void tst_textbox::positions() {
+    QFETCH(int, Anchor);
+    QFETCH(int, Position);
+    Box->SetText(QStringLiteral("abc\r\ndefgh\r\n\r\nij"));
+    PlaceCaret(Anchor, Position);
+    qint32 S = -1, E = -1;
+    Box->GetSel(S, E);
+    QTEST(int(S), "Start");
+    QTEST(int(E), "End");
+    QTEST(int(Box->CaretPos()), "Caret");
+    QTEST(int(Box->LineFromChar(-1)), "Line");
+    QTEST(int(Box->LineIndex(-1)), "LineStart");
+    // A CR LF index names its line whatever part of the line it is in.
+    QCOMPARE(Box->LineFromChar(4), 0); // the LF after "abc"
+    QCOMPARE(Box->LineFromChar(5), 1);
+    QCOMPARE(Box->LineFromChar(14), 3);
+    QCOMPARE(Box->LineIndex(3), 14);
+}
+
+void tst_textbox::events() {
+    QStringList Log;
+    connect(Box, &TextBox::KeyDown, this, [&] { Log << "down:" + Box->Text(); });
+    connect(Box, &TextBox::KeyUp, this, [&] { Log << "up:" + Box->Text(); });
+    connect(Box, &TextBox::Change, this, [&] { Log << "change"; });
+    connect(Box, &TextBox::MouseUp, this,
+            [&](int Button) { Log << "mouse" + QString::number(Button); });
+    QTest::keyClick(Box, Qt::Key_Q);
+    QCOMPARE(Log, QStringList({"down:", "change", "up:q"}));
+    Log.clear();
+    QTest::mouseClick(Box->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(Box->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(Log, QStringList({"mouse1", "mouse2"}));
+}
+
+void tst_textbox::fontAdvancesEightPixels() {
+    // The ruler counts 8 pixels a column; the glyphs must advance exactly
+    // that much, over a long line as well.
+    Box->SetText(QString(120, QLatin1Char('M')));
+    PlaceCaret(0, 0);
+    const int X0 = Box->cursorRect().x();
+    PlaceCaret(100, 100);
+    const int X100 = Box->cursorRect().x() + Box->horizontalScrollBar()->value();
+    QCOMPARE(X100 - X0, 800);
+    QCOMPARE(X0, 0);
+    // "Courier" resolves to the same installed face on every machine.
+    QCOMPARE(QFontInfo(Box->font()).family(), QStringLiteral("Nimbus Mono PS"));
+}
+
+void tst_textbox::scrollPositionInPixels() {
+    Box->SetText(QString(300, QLatin1Char('x')));
+    QCOMPARE(Box->HScrollPos(), 0);
+    Box->horizontalScrollBar()->setValue(80);
+    QCOMPARE(Box->HScrollPos(), 80);
+}
+
+QTEST_MAIN(tst_textbox)
+#include "tst_textbox.moc"

@@ -1,0 +1,165 @@
+#include "editor/fTextEdit.h"
+#include "platform/twips.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using platform::TwipsToRect;
+
+class tst_window : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startState();
+    void designSettings();
+    void toolbarEntries();
+    void toolbarImagesAreDrawn();
+    void panels();
+    void buttonClickReachesHandler();
+
+private:
+    fTextEdit *Window = nullptr;
+};
+
+void tst_window::init() {
+    Window = new fTextEdit;
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window));
+}
+
+void tst_window::cleanup() {
+    delete Window;
+    Window = nullptr;
+}
+
+void tst_window::startState() {
+    QCOMPARE(Window->windowTitle(), QStringLiteral("Scrivlo / New document"));
+    QCOMPARE(Window->FileName(), QStringLiteral("New document"));
+    QCOMPARE(Window->txtText->Text(), QString());
+    QCOMPARE(Window->IsChanged(), false);
+    QCOMPARE(Window->HScrollPos(), 0);
+    QCOMPARE(Window->size(), QSize(505, 307));
+    QCOMPARE(Window->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+    QVERIFY(!Window->windowIcon().isNull());
+    const QRect Screen = Window->screen()->availableGeometry();
+    QVERIFY(qAbs(Window->geometry().center().x() - Screen.center().x()) <= 1);
+    QVERIFY(qAbs(Window->geometry().center().y() - Screen.center().y()) <= 1);
+}
+
+void tst_window::designSettings() {
+    QCOMPARE(Window->Toolbar->geometry(), TwipsToRect(0, 0, 390, 4605 - 255));
+    QCOMPARE(Window->Status->geometry(), TwipsToRect(0, 4605 - 255, 7575, 255));
+    QCOMPARE(Window->picRuler->Top(), 30.0);
+    QCOMPARE(Window->txtText->Left(), 390.0);
+    QCOMPARE(Window->txtText->FontName(), QStringLiteral("Courier"));
+    QCOMPARE(Window->txtText->FontSize(), 9.75);
+    QCOMPARE(Window->txtText->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(Window->txtText->frameShape(), QFrame::NoFrame);
+    QCOMPARE(Window->txtText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(Window->txtText->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // The docked bars stay in front of the placed controls.
+    const QObjectList &Children = Window->children();
+    QVERIFY(Children.indexOf(Window->Toolbar) > Children.indexOf(Window->txtText));
+    QVERIFY(Children.indexOf(Window->Status) > Children.indexOf(Window->txtText));
+}
+
+void tst_window::toolbarEntries() {
+    struct Entry {
+        const char *Key, *Tip, *Image, *Name;
+    };
+    const Entry Expected[] = {
+        {"new", "New file", "new", "New"},     {nullptr, nullptr, nullptr, nullptr},
+        {"open", "Open file", "open", "Open"}, {nullptr, nullptr, nullptr, nullptr},
+        {"save", "Save file", "save", "Save"}, {"saveas", "Save file As", "saveas", "Save As"},
+        {nullptr, nullptr, nullptr, nullptr},  {"print", "Print file", "print", "Print"},
+    };
+    const QList<platform::Button> &Buttons = Window->Toolbar->Buttons();
+    QCOMPARE(Buttons.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        const platform::Button &B = Buttons[i];
+        if (Expected[i].Key == nullptr) {
+            QVERIFY2(B.Separator, qPrintable(QString::number(i)));
+            QVERIFY(B.Key.isEmpty() && B.ToolTipText.isEmpty() && B.Image.isEmpty());
+            continue;
+        }
+        QVERIFY(!B.Separator);
+        QCOMPARE(B.Key, QLatin1String(Expected[i].Key));
+        QCOMPARE(B.ToolTipText, QLatin1String(Expected[i].Tip));
+        QCOMPARE(B.Image, QLatin1String(Expected[i].Image));
+        QToolButton *Widget = Window->Toolbar->ButtonWidget(B.Key);
+        QVERIFY(Widget != nullptr);
+        QCOMPARE(Widget->toolTip(), QLatin1String(Expected[i].Tip));
+        QCOMPARE(Widget->accessibleName(), QLatin1String(Expected[i].Name));
+        QVERIFY(Window->Images->Contains(B.Image));
+        QVERIFY(Widget->isVisible());
+        QVERIFY(Window->Toolbar->rect().contains(Widget->geometry()));
+    }
+    QCOMPARE(Window->Images->Keys(), QStringList({"new", "open", "save", "saveas", "print"}));
+}
+
+void tst_window::toolbarImagesAreDrawn() {
+    // Each image draws something at 16 px and at twice the pixel ratio (a
+    // missing SVG plugin or resource leaves them blank), the mask colour
+    // comes out transparent, and no two images are alike.
+    QList<QImage> Seen;
+    for (const QString &Key : Window->Images->Keys()) {
+        for (qreal Ratio : {1.0, 2.0}) {
+            const QPixmap Pix = Window->Images->Icon(Key).pixmap(QSize(16, 16), Ratio);
+            QCOMPARE(Pix.size(), QSize(16, 16) * Ratio);
+            const QImage Image = Pix.toImage().convertToFormat(QImage::Format_ARGB32);
+            int Drawn = 0, Mask = 0;
+            for (int y = 0; y < Image.height(); ++y)
+                for (int x = 0; x < Image.width(); ++x) {
+                    const QRgb P = Image.pixel(x, y);
+                    Drawn += qAlpha(P) > 0;
+                    Mask += qAlpha(P) == 255 && (P & 0xFFFFFF) == 0xC0C0C0;
+                }
+            QVERIFY2(Drawn > Image.width() * Image.height() / 8, qPrintable(Key));
+            QCOMPARE(Mask, 0);
+            if (Ratio == 1.0) {
+                QVERIFY2(!Seen.contains(Image), qPrintable(Key));
+                Seen << Image;
+            }
+        }
+    }
+    QImage Icon = Window->windowIcon().pixmap(QSize(32, 32)).toImage();
+    QCOMPARE(Icon.size(), QSize(32, 32));
+    QVERIFY(Icon.pixelColor(16, 16).alpha() > 0);
+}
+
+void tst_window::panels() {
+    const QList<platform::StatusPanel> &Panels = Window->Status->Panels();
+    const QStringList Keys = {"", "modified", "", "row", "", "col"};
+    const QStringList Texts = {"", "", "Row", "", "Col", ""};
+    const QList<int> MinWidths = {1440, 800, 400, 300, 400, 300};
+    QCOMPARE(Panels.size(), 6);
+    int Right = 0;
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(Panels[i].Key(), Keys[i]);
+        QCOMPARE(Panels[i].Text(), Texts[i]);
+        QCOMPARE(Panels[i].MinWidth(), MinWidths[i]);
+        QVERIFY(Panels[i].Widget()->width() >= platform::TwipsToPixels(MinWidths[i]));
+        QVERIFY(Panels[i].Widget()->x() >= Right);
+        Right = Panels[i].Widget()->geometry().right();
+    }
+    // The filler pushes the others to the right edge, and keeps doing so.
+    QVERIFY(Window->Status->width() - Right <= 3);
+    Window->resize(800, 400);
+    QTRY_VERIFY(Window->Status->width() - Panels[5].Widget()->geometry().right() <= 3);
+    QVERIFY(Panels[0].Widget()->width() > platform::TwipsToPixels(1440));
+}
+
+void tst_window::buttonClickReachesHandler() {
+    QStringList Keys;
+    connect(Window->Toolbar, &platform::ToolBar::ButtonClick, this,
+            [&Keys](const platform::Button &Button) { Keys << Button.Key; });
+    for (const char *Key : {"saveas", "new", "print"})
+        QTest::mouseClick(Window->Toolbar->ButtonWidget(Key), Qt::LeftButton);
+    QCOMPARE(Keys, QStringList({"saveas", "new", "print"}));
+}
+
+QTEST_MAIN(tst_window)
+#include "tst_window.moc"
