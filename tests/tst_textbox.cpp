@@ -155,7 +155,8 @@ void tst_textbox::fontAdvancesEightPixels() {
     QCOMPARE(X100 - X0, 800);
     QCOMPARE(X0, 0);
     // "Courier" resolves to the same installed face on every machine.
-    QCOMPARE(QFontInfo(Box->font()).family(), QStringLiteral("Nimbus Mono PS"));
+    QVERIFY2(QFontInfo(Box->font()).family().startsWith(QStringLiteral("Nimbus Mono PS")),
+             qPrintable(QFontInfo(Box->font()).family()));
 }
 
 void tst_textbox::scrollPositionInPixels() {

@@ -1,5 +1,7 @@
 #include "fTextEdit.h"
 
+#include <QCloseEvent>
+
 void fTextEdit::Toolbar_ButtonClick(const platform::Button &) {}
 
 void fTextEdit::NewFile() {}
@@ -9,3 +11,7 @@ void fTextEdit::OpenFile() {}
 void fTextEdit::SaveFile(const bool &) {}
 
 void fTextEdit::PrintFile() {}
+
+void fTextEdit::closeEvent(QCloseEvent *Event) {
+    Event->accept();
+}

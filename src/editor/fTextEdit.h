@@ -61,7 +61,10 @@ public:
     bool SaveText(const QString &FileName);
 
 protected:
+    // layout_ruler.cpp
     void resizeEvent(QResizeEvent *Event) override;
+    // commands.cpp
+    void closeEvent(QCloseEvent *Event) override;
 
 private:
     void CreateToolbar();

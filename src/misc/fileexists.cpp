@@ -1,0 +1,5 @@
+#include "modMisc.h"
+
+bool modMisc::FileExists(QString) {
+    return false;
+}
