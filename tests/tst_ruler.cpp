@@ -70,6 +70,8 @@ private slots:
     void resizeDrawsWithNewWidth();
     void minimisedChangesNothing();
     void paintsSettle();
+    void marksLineUpWithText_data();
+    void marksLineUpWithText();
 
 private:
     fTextEdit *Window = nullptr;
@@ -243,6 +245,77 @@ void tst_ruler::paintsSettle() {
     QTest::qWait(200);
     QCOMPARE(Paints.count(), Settled);
     QCOMPARE(Window->picRuler->Width(), Window->txtText->Width() + 120);
+}
+
+void tst_ruler::marksLineUpWithText_data() {
+    QTest::addColumn<int>("Scroll");
+    QTest::newRow("unscrolled") << 0;
+    QTest::newRow("80 px") << 80;
+}
+
+// Each first-line mark stands on the boundary before the text positions
+// Scroll/8 + 0, 10 and 20; each digit of 10k and each second-line mark of
+// 10k - 5 stands on the left edge of 1-based text column 10k and 10k - 5,
+// which is the caret position 10k - 1 and 10k - 6.
+void tst_ruler::marksLineUpWithText() {
+    QFETCH(int, Scroll);
+    Window->txtText->SetText(QStringLiteral("1234567890").repeated(30));
+    Window->txtText->horizontalScrollBar()->setValue(Scroll);
+    QTest::keyClick(Window->txtText, Qt::Key_Shift);
+    QCOMPARE(Window->txtText->HScrollPos(), Scroll);
+    QCOMPARE(Window->HScrollPos(), Scroll);
+    QTest::qWait(50);
+    const QImage Image = Window->grab().toImage();
+    const QRect Ruler = Window->picRuler->geometry();
+    const int Line = Ruler.height() / 2;
+
+    auto EdgeOf = [this](int Position) {
+        QTextCursor Cursor = Window->txtText->textCursor();
+        Cursor.setPosition(Position);
+        const QRect Caret = Window->txtText->cursorRect(Cursor);
+        return Window->txtText->viewport()->mapTo(Window, Caret.topLeft()).x();
+    };
+    // Leftmost and rightmost dark pixel in the one cell around Edge on the
+    // given ruler line; Left > Right when the cell is empty.
+    auto DarkAround = [&](int Edge, int Row) {
+        int Left = INT_MAX, Right = INT_MIN;
+        for (int x = Edge - 4; x < Edge + 4; ++x)
+            for (int y = Ruler.y() + Row * Line; y < Ruler.y() + (Row + 1) * Line; ++y)
+                if (qGray(Image.pixel(x, y)) < 128) {
+                    Left = qMin(Left, x);
+                    Right = qMax(Right, x);
+                }
+        return std::pair(Left, Right);
+    };
+    // One glyph, not two halves of neighbouring marks, centred on Edge.
+    auto Check = [&](int Position, int Row) {
+        const int Edge = EdgeOf(Position);
+        const auto [Left, Right] = DarkAround(Edge, Row);
+        const QString Where = QStringLiteral("position %1 line %2: edge %3, mark %4..%5")
+                                  .arg(Position)
+                                  .arg(Row + 1)
+                                  .arg(Edge)
+                                  .arg(Left)
+                                  .arg(Right);
+        QVERIFY2(Left <= Right && Right - Left <= 6, qPrintable(Where));
+        QVERIFY2(qAbs((Left + Right + 1) / 2.0 - Edge) <= 1.0, qPrintable(Where));
+    };
+
+    const int First = Scroll / 8;
+    for (int Step : {0, 10, 20})
+        Check(First + Step, 0);
+    bool SawDigit = false;
+    for (int Tens = 10; Tens <= First + 40; Tens += 10) {
+        if (Tens - 1 < First)
+            continue;
+        Check(Tens - 1, 1);
+        Check(Tens - 6, 1);
+        // The number's leading blank leaves the cell before the digit empty.
+        const auto [Left, Right] = DarkAround(EdgeOf(Tens - 1) - 8, 1);
+        QVERIFY(Left > Right);
+        SawDigit = true;
+    }
+    QVERIFY(SawDigit);
 }
 
 QTEST_MAIN(tst_ruler)
