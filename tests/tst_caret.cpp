@@ -18,6 +18,7 @@ private slots:
     void typingShowsCaret();
     void changeShowsModified();
     void scrollBarAloneChangesNothing();
+    void typingDoesNotRedrawRuler();
 
 private:
     QString Panel(const char *Key) const;
@@ -181,6 +182,20 @@ void tst_caret::scrollBarAloneChangesNothing() {
     QCOMPARE(Window->picRuler->Printed().at(1).Text, QStringLiteral(" 1"));
     QCOMPARE(Window->picRuler->Printed().at(1).X, -2.0 * Window->CharWidth());
     QTRY_VERIFY(Paints.count() >= 1);
+}
+
+void tst_caret::typingDoesNotRedrawRuler() {
+    QTest::qWait(50);
+    const QList<platform::PrintedText> Ruler = Window->picRuler->Printed();
+    QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
+    QTest::keyClicks(Window->txtText, QStringLiteral("short line"));
+    QTest::keyClick(Window->txtText, Qt::Key_Return);
+    QTest::keyClicks(Window->txtText, QStringLiteral("and more"));
+    QTest::keyClick(Window->txtText, Qt::Key_Home);
+    QTest::qWait(100);
+    QCOMPARE(Panel("col"), QStringLiteral("1"));
+    QCOMPARE(Paints.count(), 0);
+    QCOMPARE(Window->picRuler->Printed(), Ruler);
 }
 
 QTEST_MAIN(tst_caret)
