@@ -39,7 +39,8 @@ public:
     double InnerWidth() const { return Width(); }
     double InnerHeight() const { return Height(); }
 
-    // Extent of Text in the current font, in twips.
+    // Width of Text, and the height of one line of it, in the current font,
+    // in twips.
     double TextWidth(const QString &Text) const;
     double TextHeight(const QString &Text) const;
 
