@@ -1,15 +1,35 @@
 #include "fTextEdit.h"
 
+#include "misc/modMisc.h"
+
 void fTextEdit::SetChanged(const bool &Changed) {
     bChanged = Changed;
+    Status->Panel(QStringLiteral("modified"))
+        .SetText(Changed ? QStringLiteral("Modified") : QString());
 }
 
-void fTextEdit::txtText_Change() {}
+void fTextEdit::txtText_Change() {
+    SetChanged(true);
+}
 
-void fTextEdit::txtText_KeyDown(int, int) {}
+void fTextEdit::txtText_KeyDown(int, int) {
+    ShowCaretPos();
+}
 
-void fTextEdit::txtText_KeyUp(int, int) {}
+void fTextEdit::txtText_KeyUp(int, int) {
+    ShowCaretPos();
+}
 
-void fTextEdit::txtText_MouseUp(int, int, float, float) {}
+void fTextEdit::txtText_MouseUp(int, int, float, float) {
+    ShowCaretPos();
+}
 
-void fTextEdit::ShowCaretPos() {}
+void fTextEdit::ShowCaretPos() {
+    float Col = 0;
+    float Row = 0;
+    modMisc::GetRowCol(txtText, Col, Row);
+    qint32 Pos = txtText->HScrollPos();
+    ScrollRuler(Pos);
+    Status->Panel(QStringLiteral("row")).SetText(QString::number(static_cast<qint32>(Row)));
+    Status->Panel(QStringLiteral("col")).SetText(QString::number(static_cast<qint32>(Col)));
+}

@@ -2,7 +2,12 @@
 
 #include "platform/textbox.h"
 
-void modMisc::GetRowCol(const platform::TextBox *, float &Col, float &Row) {
-    Col = 0;
-    Row = 0;
+// Row and column are both the caret's, the end of a selection the user
+// moves, so a selection made either way shows one place.
+void modMisc::GetRowCol(const platform::TextBox *Txt, float &Col, float &Row) {
+    const qint32 Caret = Txt->CaretPos();
+    const qint32 L = Txt->LineFromChar(Caret);
+    const qint32 B = Txt->LineIndex(-1);
+    Row = static_cast<float>(L + 1);
+    Col = static_cast<float>(Caret - B + 1);
 }

@@ -3,11 +3,26 @@
 #include "twips.h"
 
 #include <QColor>
+#include <QList>
 #include <QWidget>
 
 namespace platform {
 
-// A drawing surface for text output.
+// One text printed on a picture box: where it starts (twips, from the
+// surface's top left corner to the text's top left corner) and in what
+// colour.
+struct PrintedText {
+    double X;
+    double Y;
+    QString Text;
+    QColor Color;
+
+    bool operator==(const PrintedText &) const = default;
+};
+
+// A drawing surface for text output. Drawing behaves as if it went straight
+// to the screen: the surface shows what was printed since the last clear,
+// and every paint raises Paint so that the owner can draw it all again.
 class PictureBox : public TwipsGeometry<QWidget> {
     Q_OBJECT
 
@@ -20,6 +35,29 @@ public:
     double FontSize() const { return font().pointSizeF(); }
     void SetFont(const QString &Name, double Size);
 
+    // The drawing area inside the border, in twips; the surface has none.
+    double InnerWidth() const { return Width(); }
+    double InnerHeight() const { return Height(); }
+
+    // Width of Text, and the height of one line of it, in the current font,
+    // in twips.
+    double TextWidth(const QString &Text) const;
+    double TextHeight(const QString &Text) const;
+
+    double CurrentX() const { return PosX; }
+    double CurrentY() const { return PosY; }
+    void SetCurrentX(double X) { PosX = X; }
+    void SetCurrentY(double Y) { PosY = Y; }
+
+    // Fills the surface with its back colour and moves the drawing position
+    // to (0, 0).
+    void Cls();
+    // Draws Text at the drawing position in the fore colour, without filling
+    // its background, then moves the position to the start of the next line.
+    void Print(const QString &Text);
+    // What was printed since the last clear, in order.
+    const QList<PrintedText> &Printed() const { return Output; }
+
 signals:
     void Paint();
 
@@ -27,7 +65,13 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
 
 private:
+    void Changed();
+
     QColor ForeColor;
+    QList<PrintedText> Output;
+    double PosX = 0;
+    double PosY = 0;
+    bool Painting = false;
 };
 
 } // namespace platform

@@ -1,0 +1,202 @@
+#include "editor/fTextEdit.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_caret : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsEmpty();
+    void rowAndColumn_data();
+    void rowAndColumn();
+    void everyEventShowsCaret_data();
+    void everyEventShowsCaret();
+    void typingShowsCaret();
+    void changeShowsModified();
+    void scrollBarAloneChangesNothing();
+    void typingDoesNotRedrawRuler();
+
+private:
+    QString Panel(const char *Key) const;
+    void Select(int Anchor, int Position);
+    fTextEdit *Window = nullptr;
+};
+
+void tst_caret::init() {
+    Window = new fTextEdit;
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window));
+    Window->txtText->setFocus();
+}
+
+void tst_caret::cleanup() {
+    delete Window;
+    Window = nullptr;
+}
+
+QString tst_caret::Panel(const char *Key) const {
+    return Window->Status->Panel(QLatin1String(Key)).Text();
+}
+
+// Anchor and Position count one character for each line break, as the
+// text area's own cursor does; the caret ends at Position.
+void tst_caret::Select(int Anchor, int Position) {
+    QTextCursor Cursor = Window->txtText->textCursor();
+    Cursor.setPosition(Anchor);
+    Cursor.setPosition(Position, QTextCursor::KeepAnchor);
+    Window->txtText->setTextCursor(Cursor);
+}
+
+void tst_caret::startsEmpty() {
+    QCOMPARE(Panel("modified"), QString());
+    QCOMPARE(Panel("row"), QString());
+    QCOMPARE(Panel("col"), QString());
+}
+
+void tst_caret::rowAndColumn_data() {
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<int>("Anchor");
+    QTest::addColumn<int>("Position");
+    QTest::addColumn<QString>("Row");
+    QTest::addColumn<QString>("Col");
+    const QString Two = QStringLiteral("abc\r\ndefgh");
+    const QString Three = QStringLiteral("abcdef\r\nghi\r\njklmnop");
+    QTest::newRow("start") << Two << 0 << 0 << "1"
+                           << "1";
+    QTest::newRow("after 3rd char of line 2") << Two << 7 << 7 << "2"
+                                              << "4";
+    QTest::newRow("end of 12-char line") << QStringLiteral("abcdefghijkl\r\nxyz") << 12 << 12 << "1"
+                                         << "13";
+    QTest::newRow("in line, rightwards") << QStringLiteral("abcdefghij") << 2 << 7 << "1"
+                                         << "8";
+    QTest::newRow("in line, leftwards") << QStringLiteral("abcdefghij") << 7 << 2 << "1"
+                                        << "3";
+    // Across lines the panels show where the caret is, not where the
+    // selection starts.
+    QTest::newRow("downwards into line 3") << Three << 2 << 15 << "3"
+                                           << "5";
+    QTest::newRow("upwards into line 1") << Three << 15 << 2 << "1"
+                                         << "3";
+    QTest::newRow("empty line 2") << QStringLiteral("ab\r\n\r\ncd") << 3 << 3 << "2"
+                                  << "1";
+    QTest::newRow("past 99 columns") << QString(120, QChar('x')) << 0 << 110 << "1"
+                                     << "111";
+}
+
+void tst_caret::rowAndColumn() {
+    QFETCH(QString, Text);
+    QFETCH(int, Anchor);
+    QFETCH(int, Position);
+    Window->txtText->SetText(Text);
+    Select(Anchor, Position);
+    QTest::keyClick(Window->txtText, Qt::Key_Shift, Qt::ShiftModifier);
+    QTEST(Panel("row"), "Row");
+    QTEST(Panel("col"), "Col");
+}
+
+void tst_caret::everyEventShowsCaret_data() {
+    QTest::addColumn<QString>("Event");
+    QTest::newRow("key down") << "key down";
+    QTest::newRow("key up") << "key up";
+    QTest::newRow("mouse up") << "mouse up";
+}
+
+void tst_caret::everyEventShowsCaret() {
+    QFETCH(QString, Event);
+    Window->txtText->SetText(QStringLiteral("abc\r\ndefgh"));
+    Select(6, 6);
+    // Moving the caret from the program raises no event of its own.
+    QCOMPARE(Panel("row"), QString());
+    if (Event == QLatin1String("key down"))
+        QTest::keyPress(Window->txtText, Qt::Key_Control);
+    else if (Event == QLatin1String("key up"))
+        QTest::keyRelease(Window->txtText, Qt::Key_Control);
+    else
+        QTest::mouseRelease(Window->txtText->viewport(), Qt::LeftButton, {},
+                            Window->txtText->cursorRect().center());
+    QCOMPARE(Panel("row"), QStringLiteral("2"));
+    QCOMPARE(Panel("col"), QStringLiteral("3"));
+}
+
+void tst_caret::typingShowsCaret() {
+    QTest::keyClicks(Window->txtText, QStringLiteral("hello"));
+    QTest::keyClick(Window->txtText, Qt::Key_Return);
+    QTest::keyClicks(Window->txtText, QStringLiteral("ab"));
+    QCOMPARE(Panel("row"), QStringLiteral("2"));
+    QCOMPARE(Panel("col"), QStringLiteral("3"));
+    QTest::keyClick(Window->txtText, Qt::Key_Up);
+    QCOMPARE(Panel("row"), QStringLiteral("1"));
+    QCOMPARE(Panel("col"), QStringLiteral("3"));
+    // A click places the caret and the release shows it.
+    QTextCursor End = Window->txtText->textCursor();
+    End.setPosition(5);
+    const QPoint AfterHello = Window->txtText->cursorRect(End).center();
+    QTest::mouseClick(Window->txtText->viewport(), Qt::LeftButton, {}, AfterHello);
+    QCOMPARE(Panel("row"), QStringLiteral("1"));
+    QCOMPARE(Panel("col"), QStringLiteral("6"));
+}
+
+void tst_caret::changeShowsModified() {
+    Window->txtText->SetText(QStringLiteral("loaded"));
+    QCOMPARE(Window->IsChanged(), true);
+    QCOMPARE(Panel("modified"), QStringLiteral("Modified"));
+    Window->SetChanged(false);
+    QCOMPARE(Window->IsChanged(), false);
+    QCOMPARE(Panel("modified"), QString());
+    QTest::keyClicks(Window->txtText, QStringLiteral("x"));
+    QCOMPARE(Window->IsChanged(), true);
+    QCOMPARE(Panel("modified"), QStringLiteral("Modified"));
+    // A change alone does not move the panels of the caret.
+    Window->SetChanged(false);
+    Window->txtText->SetText(QStringLiteral("a\r\nb"));
+    QCOMPARE(Panel("modified"), QStringLiteral("Modified"));
+    QCOMPARE(Panel("row"), QStringLiteral("1"));
+    QCOMPARE(Panel("col"), QStringLiteral("2"));
+}
+
+void tst_caret::scrollBarAloneChangesNothing() {
+    Window->txtText->SetText(QString(200, QChar('x')));
+    QTest::keyClick(Window->txtText, Qt::Key_Right);
+    QTest::qWait(50);
+    const QList<platform::PrintedText> Ruler = Window->picRuler->Printed();
+    QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
+
+    Window->txtText->horizontalScrollBar()->setValue(80);
+    QTest::qWait(100);
+    QCOMPARE(Window->txtText->HScrollPos(), 80);
+    QCOMPARE(Window->HScrollPos(), 0);
+    QCOMPARE(Panel("row"), QStringLiteral("1"));
+    QCOMPARE(Panel("col"), QStringLiteral("2"));
+    QCOMPARE(Window->picRuler->Printed(), Ruler);
+    QCOMPARE(Paints.count(), 0);
+
+    // The next key hands the position to the ruler.
+    QTest::keyClick(Window->txtText, Qt::Key_Shift, Qt::ShiftModifier);
+    QCOMPARE(Window->HScrollPos(), 80);
+    // Column 10 is now the first: its number stands two cells left of the
+    // surface.
+    QCOMPARE(Window->picRuler->Printed().at(1).Text, QStringLiteral(" 1"));
+    QCOMPARE(Window->picRuler->Printed().at(1).X, -2.0 * Window->CharWidth());
+    QTRY_VERIFY(Paints.count() >= 1);
+}
+
+void tst_caret::typingDoesNotRedrawRuler() {
+    QTest::qWait(50);
+    const QList<platform::PrintedText> Ruler = Window->picRuler->Printed();
+    QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
+    QTest::keyClicks(Window->txtText, QStringLiteral("short line"));
+    QTest::keyClick(Window->txtText, Qt::Key_Return);
+    QTest::keyClicks(Window->txtText, QStringLiteral("and more"));
+    QTest::keyClick(Window->txtText, Qt::Key_Home);
+    QTest::qWait(100);
+    QCOMPARE(Panel("col"), QStringLiteral("1"));
+    QCOMPARE(Paints.count(), 0);
+    QCOMPARE(Window->picRuler->Printed(), Ruler);
+}
+
+QTEST_MAIN(tst_caret)
+#include "tst_caret.moc"

@@ -1,0 +1,161 @@
+#include "platform/picturebox.h"
+
+#include <QFontInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+using platform::PictureBox;
+using platform::PixelsToTwips;
+using platform::TwipsToPixels;
+
+class tst_picturebox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fontAndMeasure();
+    void printMovesToNextLine();
+    void clearShowsBackColour();
+    void printOutsidePaintAsksOnePaint();
+    void printInsidePaintDrawsInThatPaint();
+    void geometryChangeInsidePaintSettles();
+
+private:
+    QRect DarkPixels(const QImage &Image) const;
+    PictureBox *Box = nullptr;
+};
+
+void tst_picturebox::init() {
+    Box = new PictureBox;
+    Box->SetBackColor(QColor(0xC0, 0xC0, 0xC0));
+    Box->SetForeColor(Qt::black);
+    Box->SetFont(QStringLiteral("Courier"), 9.75);
+    Box->Move(0, 0, 3000, 600);
+    Box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Box));
+}
+
+void tst_picturebox::cleanup() {
+    delete Box;
+    Box = nullptr;
+}
+
+// The bounding box of the pixels that are not the back colour.
+QRect tst_picturebox::DarkPixels(const QImage &Image) const {
+    QRect Found;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x)
+            if (Image.pixelColor(x, y) != QColor(0xC0, 0xC0, 0xC0))
+                Found |= QRect(x, y, 1, 1);
+    return Found;
+}
+
+void tst_picturebox::fontAndMeasure() {
+    QCOMPARE(Box->FontName(), QStringLiteral("Courier"));
+    QCOMPARE(Box->FontSize(), 9.75);
+    QVERIFY2(QFontInfo(Box->font()).family().startsWith(QStringLiteral("Nimbus Mono PS")),
+             qPrintable(QFontInfo(Box->font()).family()));
+    QCOMPARE(Box->TextWidth(QStringLiteral("A")), 120.0);
+    QCOMPARE(Box->TextWidth(QStringLiteral(" 12")), 360.0);
+    QVERIFY(Box->TextHeight(QStringLiteral("A")) >= PixelsToTwips(13));
+    QCOMPARE(Box->Width(), 3000.0);
+    QCOMPARE(Box->InnerWidth(), Box->Width());
+    QCOMPARE(Box->InnerHeight(), Box->Height());
+}
+
+void tst_picturebox::printMovesToNextLine() {
+    const double Line = Box->TextHeight(QStringLiteral("A"));
+    Box->SetCurrentX(240);
+    Box->Print(QStringLiteral("|"));
+    QCOMPARE(Box->CurrentX(), 0.0);
+    QCOMPARE(Box->CurrentY(), Line);
+    Box->SetCurrentX(480);
+    Box->Print(QStringLiteral(" 1"));
+    QCOMPARE(Box->CurrentY(), 2 * Line);
+    const QList<platform::PrintedText> Expected = {
+        {240, 0, QStringLiteral("|"), Qt::black},
+        {480, Line, QStringLiteral(" 1"), Qt::black},
+    };
+    QCOMPARE(Box->Printed(), Expected);
+
+    // What shows is the text in the fore colour, inside its own line and
+    // cell; the blank of " 1" leaves the first cell empty.
+    const QImage Image = Box->grab().toImage();
+    const QRect Bar = DarkPixels(Image.copy(0, 0, Image.width(), TwipsToPixels(Line)));
+    QVERIFY(Bar.isValid());
+    QVERIFY2(Bar.left() >= 16 && Bar.right() < 24, qPrintable(QString::number(Bar.left())));
+    const QRect One =
+        DarkPixels(Image.copy(0, TwipsToPixels(Line), Image.width(), TwipsToPixels(Line)));
+    QVERIFY(One.isValid());
+    QVERIFY2(One.left() >= 40 && One.right() < 48, qPrintable(QString::number(One.left())));
+}
+
+void tst_picturebox::clearShowsBackColour() {
+    Box->SetForeColor(Qt::red);
+    Box->SetCurrentX(600);
+    Box->SetCurrentY(90);
+    Box->Print(QStringLiteral("|"));
+    bool Red = false;
+    const QImage Drawn = Box->grab().toImage();
+    for (int x = 0; x < Drawn.width() && !Red; ++x)
+        for (int y = 0; y < Drawn.height() && !Red; ++y)
+            Red = Drawn.pixelColor(x, y).red() - Drawn.pixelColor(x, y).green() > 60;
+    QVERIFY(Red);
+    Box->Cls();
+    QCOMPARE(Box->Printed().size(), 0);
+    QCOMPARE(Box->CurrentX(), 0.0);
+    QCOMPARE(Box->CurrentY(), 0.0);
+    QVERIFY(!DarkPixels(Box->grab().toImage()).isValid());
+}
+
+void tst_picturebox::printOutsidePaintAsksOnePaint() {
+    QTest::qWait(50);
+    QSignalSpy Paints(Box, &PictureBox::Paint);
+    Box->Cls();
+    Box->Print(QStringLiteral("|"));
+    Box->Print(QStringLiteral("|"));
+    QTRY_COMPARE(Paints.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(Paints.count(), 1);
+}
+
+void tst_picturebox::printInsidePaintDrawsInThatPaint() {
+    connect(Box, &PictureBox::Paint, Box, [this] {
+        Box->Cls();
+        Box->SetCurrentX(240);
+        Box->Print(QStringLiteral("|"));
+    });
+    QTest::qWait(50);
+    QSignalSpy Paints(Box, &PictureBox::Paint);
+    const QImage Image = Box->grab().toImage();
+    QCOMPARE(Paints.count(), 1);
+    const QRect Bar = DarkPixels(Image);
+    QVERIFY(Bar.isValid());
+    QVERIFY(Bar.left() >= 16 && Bar.right() < 24);
+    QTest::qWait(100);
+    QCOMPARE(Paints.count(), 1);
+}
+
+void tst_picturebox::geometryChangeInsidePaintSettles() {
+    // A paint that resizes the surface leads to one more paint of the new
+    // area, which finds the size already right; then the surface rests.
+    QSignalSpy Paints(Box, &PictureBox::Paint);
+    connect(Box, &PictureBox::Paint, Box, [this] {
+        Box->SetFont(QStringLiteral("Courier"), 9.75);
+        Box->SetWidth(4500);
+        Box->SetHeight(2 * Box->TextHeight(QStringLiteral("A")));
+        Box->Cls();
+        Box->Print(QStringLiteral("|"));
+    });
+    Box->update();
+    QTRY_COMPARE(Box->Width(), 4500.0);
+    QTest::qWait(100);
+    const qsizetype Settled = Paints.count();
+    QVERIFY(Settled >= 1 && Settled <= 3);
+    QTest::qWait(200);
+    QCOMPARE(Paints.count(), Settled);
+}
+
+QTEST_MAIN(tst_picturebox)
+#include "tst_picturebox.moc"
