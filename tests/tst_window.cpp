@@ -56,6 +56,10 @@ void tst_window::designSettings() {
     QCOMPARE(Window->txtText->Left(), 390.0);
     QCOMPARE(Window->txtText->FontName(), QStringLiteral("Courier"));
     QCOMPARE(Window->txtText->FontSize(), 9.75);
+    // The window's default font is bold; the text area and ruler are not.
+    QVERIFY(Window->font().bold());
+    QVERIFY(!QFontInfo(Window->txtText->font()).bold());
+    QVERIFY(!QFontInfo(Window->picRuler->font()).bold());
     QCOMPARE(Window->txtText->lineWrapMode(), QPlainTextEdit::NoWrap);
     QCOMPARE(Window->txtText->frameShape(), QFrame::NoFrame);
     QCOMPARE(Window->txtText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);

@@ -1,5 +1,7 @@
 #include "picturebox.h"
 
+#include "fonts.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -20,9 +22,7 @@ void PictureBox::SetForeColor(QColor Color) {
 }
 
 void PictureBox::SetFont(const QString &Name, double Size) {
-    QFont Font(Name);
-    Font.setPointSizeF(Size);
-    Font.setHintingPreference(QFont::PreferFullHinting);
+    const QFont Font = MakeFont(Name, Size);
     // A font change repaints the surface; setting the font it already has
     // from within a paint must not ask for yet another paint.
     if (Font == font())

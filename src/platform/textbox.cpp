@@ -1,5 +1,8 @@
 #include "textbox.h"
 
+#include "fonts.h"
+
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -76,14 +79,7 @@ void TextBox::SetText(const QString &Text) {
 }
 
 void TextBox::SetFont(const QString &Name, double Size) {
-    QFont Font(Name);
-    Font.setPointSizeF(Size);
-    Font.setStyleHint(QFont::TypeWriter);
-    Font.setFixedPitch(true);
-    // Full hinting snaps the advance to whole pixels: 8 px a character at
-    // 9.75 pt, which the ruler's 8-pixel columns rely on.
-    Font.setHintingPreference(QFont::PreferFullHinting);
-    setFont(Font);
+    setFont(MakeFont(Name, Size));
 }
 
 qint32 TextBox::IndexOf(int DocumentPos) const {
@@ -95,12 +91,17 @@ qint32 TextBox::IndexOf(int DocumentPos) const {
 qint32 TextBox::LineFromChar(qint32 CharIndex) const {
     if (CharIndex < 0)
         return document()->findBlock(textCursor().selectionStart()).blockNumber();
-    for (QTextBlock Block = document()->begin(); Block.isValid(); Block = Block.next()) {
-        const qint32 Start = Block.position() + Block.blockNumber();
-        if (CharIndex <= Start + Block.length() || !Block.next().isValid())
-            return Block.blockNumber();
+    // The last line whose first character is at or before CharIndex.
+    qint32 Low = 0;
+    qint32 High = document()->blockCount() - 1;
+    while (Low < High) {
+        const qint32 Mid = (Low + High + 1) / 2;
+        if (LineIndex(Mid) <= CharIndex)
+            Low = Mid;
+        else
+            High = Mid - 1;
     }
-    return 0;
+    return Low;
 }
 
 void TextBox::GetSel(qint32 &Start, qint32 &End) const {
@@ -149,6 +150,15 @@ void TextBox::mouseReleaseEvent(QMouseEvent *Event) {
     emit MouseUp(ButtonCode(Event->button()), ShiftState(Event->modifiers()),
                  float(PixelsToTwips(Event->position().x())),
                  float(PixelsToTwips(Event->position().y())));
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent *Event) {
+    // The context menu takes the right button's release; its closing is
+    // where that click ends.
+    QPlainTextEdit::contextMenuEvent(Event);
+    if (Event->reason() == QContextMenuEvent::Mouse)
+        emit MouseUp(2, ShiftState(Event->modifiers()), float(PixelsToTwips(Event->pos().x())),
+                     float(PixelsToTwips(Event->pos().y())));
 }
 
 void TextBox::insertFromMimeData(const QMimeData *Source) {

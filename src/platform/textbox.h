@@ -44,6 +44,7 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     void keyReleaseEvent(QKeyEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    void contextMenuEvent(QContextMenuEvent *Event) override;
     void insertFromMimeData(const QMimeData *Source) override;
 
 private:
