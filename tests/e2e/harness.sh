@@ -13,7 +13,7 @@ declare -A BUTTON_Y=([new]=14 [open]=46 [save]=77 [saveas]=103 [print]=132)
 TEXT_END_X=440
 TEXT_END_Y=230
 
-MAIN_CAPTION_RE='^Scrivlo / '
+MAIN_CAPTION_RE='^Scrivlo'
 STEP=0
 
 fail() {
@@ -64,6 +64,21 @@ wait_window() {
   done
 }
 
+# wait_window_of PID [SECONDS]: waits for the program's main window, whatever
+# its caption, and prints its id.
+wait_window_of() {
+  local pid=$1 limit=${2:-10} found
+  local deadline=$((SECONDS + limit))
+  while :; do
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "$MAIN_CAPTION_RE" 2>/dev/null || true)
+    [ -z "$found" ] || [ "$(echo "$found" | wc -l)" -ne 1 ] || break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(cat "$SCENARIO_DIR/scrivlo.log")"
+    [ $SECONDS -lt $deadline ] || fail "no window of the program within ${limit}s (found: ${found:-none})"
+    sleep 0.05
+  done
+  echo "$found"
+}
+
 # wait_gone REGEX [SECONDS]: waits until no visible window matches.
 wait_gone() {
   local regex=$1 limit=${2:-10}
@@ -81,7 +96,7 @@ start_scrivlo() {
   cp "$SCRIVLO" "$DOCS/scrivlo"
   (cd "$DOCS" && exec ./scrivlo >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
   SCRIVLO_PID=$!
-  WINDOW=$(wait_window '^Scrivlo / New document$' 20)
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
   # The window is mapped before its first paint: wait for its contents.
   sleep 0.3
 }
