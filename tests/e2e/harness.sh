@@ -146,10 +146,23 @@ click_text_end() {
   click_at "$TEXT_END_X" "$TEXT_END_Y"
 }
 
-# type_text TEXT: types the characters one by one; xdotool maps a spare key
-# to each character the keyboard layout lacks (Cyrillic here).
+# type_text TEXT: types the characters one by one. For a character the
+# keyboard lacks (Cyrillic here) xdotool binds a spare key, presses it and
+# unbinds it; the program reads the new binding when the notice of it
+# arrives, so such characters go slowly or the key may be read unbound.
 type_text() {
-  xdotool type --delay 40 -- "$1"
+  local text=$1 run='' char i
+  for ((i = 0; i < ${#text}; i++)); do
+    char=${text:i:1}
+    if [[ $char == [[:print:]] && $(printf '%s' "$char" | wc -c) -eq 1 ]]; then
+      run+=$char
+      continue
+    fi
+    [ -z "$run" ] || xdotool type --delay 30 -- "$run"
+    run=''
+    xdotool type --delay 300 -- "$char"
+  done
+  [ -z "$run" ] || xdotool type --delay 30 -- "$run"
   sleep 0.1
 }
 
