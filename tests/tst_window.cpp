@@ -2,6 +2,8 @@
 #include "platform/twips.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
 
@@ -129,9 +131,29 @@ void tst_window::toolbarImagesAreDrawn() {
             }
         }
     }
-    QImage Icon = Window->windowIcon().pixmap(QSize(32, 32)).toImage();
-    QCOMPARE(Icon.size(), QSize(32, 32));
-    QVERIFY(Icon.pixelColor(16, 16).alpha() > 0);
+    // The window icon is drawn from its vector source at every pixel ratio,
+    // through the SVG icon engine: a bitmap fallback would be scaled up.
+    for (qreal Ratio : {1.0, 2.0}) {
+        const QSize Pixels = QSize(32, 32) * Ratio;
+        const QImage Icon = Window->windowIcon()
+                                .pixmap(QSize(32, 32), Ratio)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(Icon.size(), Pixels);
+        QImage Drawn(Pixels, QImage::Format_ARGB32_Premultiplied);
+        Drawn.fill(Qt::transparent);
+        QSvgRenderer Source(QStringLiteral(":/scrivlo.svg"));
+        QVERIFY(Source.isValid());
+        QPainter Painter(&Drawn);
+        Source.render(&Painter);
+        Painter.end();
+        QVERIFY(Icon == Drawn);
+        int Opaque = 0;
+        for (int y = 0; y < Icon.height(); ++y)
+            for (int x = 0; x < Icon.width(); ++x)
+                Opaque += qAlpha(Icon.pixel(x, y)) == 255;
+        QVERIFY(Opaque > Icon.width() * Icon.height() / 2);
+    }
 }
 
 void tst_window::panels() {

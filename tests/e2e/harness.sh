@@ -1,0 +1,223 @@
+# Drives the running editor as its user does, with the mouse and the
+# keyboard through xdotool, and reads only what the user can see or get:
+# window names, files on disk, screenshots and the clipboard.
+# Sourced by run; every step fails the scenario with a screenshot.
+
+# Where the middle of each tool bar image lies, in pixels from the window's
+# top left corner, as the user sees the bar at scale 1.
+declare -A BUTTON_X=([new]=12 [open]=12 [save]=12 [saveas]=12 [print]=12)
+declare -A BUTTON_Y=([new]=14 [open]=46 [save]=77 [saveas]=103 [print]=132)
+
+# A point low and far right in the text area: a click there puts the caret
+# after the last character, as a user does before typing on.
+TEXT_END_X=440
+TEXT_END_Y=230
+
+MAIN_CAPTION_RE='^Scrivlo'
+STEP=0
+
+fail() {
+  echo "FAIL [$SCENARIO]: $*" >&2
+  echo "visible windows:" >&2
+  visible_windows >&2 || true
+  shot failure || true
+  exit 1
+}
+
+note() {
+  echo "  [$SCENARIO] $*"
+}
+
+visible_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "    $id '$(xdotool getwindowname "$id" 2>/dev/null)'"
+  done
+}
+
+# shot NAME: the whole screen as the user sees it now.
+shot() {
+  STEP=$((STEP + 1))
+  local file
+  file=$(printf '%s/%02d-%s.png' "$SCENARIO_DIR" "$STEP" "$1")
+  import -window root "$file"
+}
+
+# find_window REGEX: the visible top-level windows whose name matches.
+find_window() {
+  xdotool search --onlyvisible --name "$1" 2>/dev/null || true
+}
+
+# wait_window REGEX [SECONDS]: waits until exactly one visible window has a
+# matching name and prints its id.
+wait_window() {
+  local regex=$1 limit=${2:-10} found
+  local deadline=$((SECONDS + limit))
+  while :; do
+    found=$(find_window "$regex")
+    if [ -n "$found" ] && [ "$(echo "$found" | wc -l)" -eq 1 ]; then
+      echo "$found"
+      return 0
+    fi
+    [ $SECONDS -lt $deadline ] || fail "no single window named /$regex/ within ${limit}s (found: ${found:-none})"
+    sleep 0.05
+  done
+}
+
+# wait_window_of PID [SECONDS]: waits for the program's main window, whatever
+# its caption, and prints its id.
+wait_window_of() {
+  local pid=$1 limit=${2:-10} found
+  local deadline=$((SECONDS + limit))
+  while :; do
+    found=$(xdotool search --all --onlyvisible --pid "$pid" --name "$MAIN_CAPTION_RE" 2>/dev/null || true)
+    [ -z "$found" ] || [ "$(echo "$found" | wc -l)" -ne 1 ] || break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended at start: $(cat "$SCENARIO_DIR/scrivlo.log")"
+    [ $SECONDS -lt $deadline ] || fail "no window of the program within ${limit}s (found: ${found:-none})"
+    sleep 0.05
+  done
+  echo "$found"
+}
+
+# wait_gone REGEX [SECONDS]: waits until no visible window matches.
+wait_gone() {
+  local regex=$1 limit=${2:-10}
+  local deadline=$((SECONDS + limit))
+  while [ -n "$(find_window "$regex")" ]; do
+    [ $SECONDS -lt $deadline ] || fail "a window named /$regex/ is still there after ${limit}s"
+    sleep 0.05
+  done
+}
+
+# start_scrivlo: starts the program from the user's folder DOCS, which then
+# holds the program as its dialogs' starting folder, and waits for its
+# window.
+start_scrivlo() {
+  cp "$SCRIVLO" "$DOCS/scrivlo"
+  (cd "$DOCS" && exec ./scrivlo >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  SCRIVLO_PID=$!
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  # The window is mapped before its first paint: wait for its contents.
+  sleep 0.3
+}
+
+# wait_exit [SECONDS]: waits for the program to end and keeps its exit
+# status in EXIT_STATUS.
+wait_exit() {
+  local limit=${1:-10}
+  local deadline=$((SECONDS + limit))
+  while kill -0 "$SCRIVLO_PID" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the program is still running after ${limit}s"
+    sleep 0.05
+  done
+  EXIT_STATUS=0
+  wait "$SCRIVLO_PID" || EXIT_STATUS=$?
+  SCRIVLO_PID=
+}
+
+expect_running() {
+  kill -0 "$SCRIVLO_PID" 2>/dev/null || fail "the program has ended: $(cat "$SCENARIO_DIR/scrivlo.log")"
+}
+
+caption() {
+  xdotool getwindowname "$WINDOW"
+}
+
+expect_caption() {
+  local actual
+  actual=$(caption)
+  [ "$actual" = "$1" ] || fail "caption is '$actual', expected '$1'"
+  note "caption '$actual'"
+}
+
+# click_at X Y: a left click at a point of the main window.
+click_at() {
+  xdotool mousemove --window "$WINDOW" "$1" "$2" click 1
+  sleep 0.1
+}
+
+# click_button KEY: a click on the tool bar image of the button KEY.
+click_button() {
+  [ -n "${BUTTON_X[$1]:-}" ] || fail "no tool bar button '$1'"
+  click_at "${BUTTON_X[$1]}" "${BUTTON_Y[$1]}"
+}
+
+click_text_end() {
+  click_at "$TEXT_END_X" "$TEXT_END_Y"
+}
+
+# type_text TEXT: types the characters one by one. For a character the
+# keyboard lacks (Cyrillic here) xdotool binds a spare key, presses it and
+# unbinds it; the program reads the new binding when the notice of it
+# arrives, so such characters go slowly or the key may be read unbound.
+type_text() {
+  local text=$1 run='' char i
+  for ((i = 0; i < ${#text}; i++)); do
+    char=${text:i:1}
+    if [[ $char == [[:print:]] && $(printf '%s' "$char" | wc -c) -eq 1 ]]; then
+      run+=$char
+      continue
+    fi
+    [ -z "$run" ] || xdotool type --delay 30 -- "$run"
+    run=''
+    xdotool type --delay 300 -- "$char"
+  done
+  [ -z "$run" ] || xdotool type --delay 30 -- "$run"
+  sleep 0.1
+}
+
+press() {
+  xdotool key --delay 60 "$@"
+  sleep 0.1
+}
+
+# copy_text FILE: selects the whole text and copies it, then writes what
+# the clipboard holds to FILE, as the user pasting it elsewhere would get.
+copy_text() {
+  click_text_end
+  press ctrl+a ctrl+c
+  timeout 5 xclip -o -selection clipboard >"$1" 2>/dev/null || : >"$1"
+}
+
+# expect_text EXPECTED: the text area holds exactly EXPECTED (line ends as
+# the clipboard gives them, LF).
+expect_text() {
+  local file=$SCENARIO_DIR/clipboard.$STEP
+  copy_text "$file"
+  cmp -s "$file" <(printf '%s' "$1") ||
+    fail "the text reads '$(cat "$file")', expected '$1'"
+  note "text area holds $(wc -c <"$file") bytes as expected"
+}
+
+# answer_box KEY: waits for the message box, keeps its picture, answers it
+# with a key and waits until it is gone.
+answer_box() {
+  local box
+  box=$(wait_window '^Quorvel$')
+  sleep 0.2
+  shot "message-box"
+  press "$1"
+  wait_gone '^Quorvel$'
+  note "message box answered with $1"
+}
+
+# in_file_dialog TITLE NAME: waits for the file dialog, types NAME into its
+# file name field, accepts it and waits until the dialog is gone.
+in_file_dialog() {
+  local title=$1 name=$2
+  local dialog
+  dialog=$(wait_window "^${title}\$")
+  sleep 0.3
+  shot "dialog"
+  type_text "$name"
+  shot "dialog-name-typed"
+  press Return
+  wait_gone "^${title}\$"
+  note "'$name' chosen in '$title'"
+}
+
+# close_window: asks the window to close, as its title bar's close button.
+close_window() {
+  "$SCRIVLO_CLOSE" "$WINDOW" || fail "could not ask the window to close"
+  sleep 0.1
+}

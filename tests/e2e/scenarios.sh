@@ -1,0 +1,133 @@
+# What a user does with the editor, one scenario a function, each on a
+# freshly started program in a folder of its own. Sourced by run.
+
+LATIN='Plain text, 123 (ok)'
+CYRILLIC='Привет, мир! Ёё Жж'
+
+# expect_file_bytes FILE TEXT: FILE holds exactly TEXT in Windows-1251.
+expect_file_bytes() {
+  local file=$1 expected=$2
+  [ -f "$file" ] || fail "$file was not written"
+  cmp -s "$file" <(printf '%s' "$expected" | iconv -f UTF-8 -t WINDOWS-1251) ||
+    fail "$file holds $(od -An -c "$file" | head -3)"
+  note "$file holds the expected $(wc -c <"$file") bytes"
+}
+
+type_two_lines() {
+  click_text_end
+  type_text "$LATIN"
+  press Return
+  type_text "$CYRILLIC"
+  shot "typed"
+}
+
+# save_new_as NAME: Save of a document that has no file yet, through the
+# Save As dialog.
+save_new_as() {
+  click_button save
+  in_file_dialog 'Save File As \.\.\.' "$1"
+}
+
+scenario_caption_at_start() {
+  start_scrivlo
+  shot "started"
+  expect_caption 'Scrivlo / New document'
+  local geometry
+  geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/^ *Geometry: //p')
+  [ "$geometry" = 505x307 ] || fail "the window is $geometry, expected 505x307"
+}
+
+scenario_typing_latin_cyrillic() {
+  start_scrivlo
+  type_two_lines
+  expect_text "$LATIN"$'\n'"$CYRILLIC"
+  # The changed state shows in the status bar only, never in the caption.
+  expect_caption 'Scrivlo / New document'
+  shot "copied"
+}
+
+scenario_save_as_new_document() {
+  start_scrivlo
+  type_two_lines
+  save_new_as notes
+  expect_caption "Scrivlo / $DOCS/notes.TXT"
+  expect_file_bytes "$DOCS/notes.TXT" "$LATIN"$'\r\n'"$CYRILLIC"$'\r\n'
+  shot "saved"
+}
+
+scenario_new_prompt_no() {
+  start_scrivlo
+  type_two_lines
+  save_new_as notes
+  click_text_end
+  type_text ' more'
+  click_button new
+  answer_box n
+  expect_caption 'Scrivlo / New document'
+  expect_text ''
+  # No drops the change: the file keeps what was saved.
+  expect_file_bytes "$DOCS/notes.TXT" "$LATIN"$'\r\n'"$CYRILLIC"$'\r\n'
+  shot "new-document"
+}
+
+scenario_open_saved_file() {
+  start_scrivlo
+  type_two_lines
+  save_new_as notes
+  click_button new
+  expect_caption 'Scrivlo / New document'
+  expect_text ''
+  click_button open
+  in_file_dialog 'Edit file' notes.TXT
+  expect_caption "Scrivlo / $DOCS/notes.TXT"
+  expect_text "$LATIN"$'\n'"$CYRILLIC"$'\n'
+  shot "opened"
+}
+
+scenario_open_size_limit() {
+  # One line two characters short of the limit: with its CR LF the text
+  # reaches 30000 characters and the file is refused.
+  head -c 29998 /dev/zero | tr '\0' 'x' >"$DOCS/big.txt"
+  start_scrivlo
+  click_text_end
+  type_text 'kept'
+  click_button open
+  answer_box n
+  in_file_dialog 'Edit file' big.txt
+  answer_box Return
+  expect_caption 'Scrivlo / New document'
+  expect_text 'kept'
+  shot "refused"
+}
+
+scenario_print_notice() {
+  start_scrivlo
+  click_text_end
+  type_text 'to print'
+  local before
+  before=$(ls -A "$DOCS")
+  click_button print
+  answer_box Return
+  expect_caption 'Scrivlo / New document'
+  expect_text 'to print'
+  [ "$(ls -A "$DOCS")" = "$before" ] || fail "printing wrote to the folder"
+  shot "after-print"
+}
+
+scenario_close_changed_prompt() {
+  start_scrivlo
+  close_window
+  wait_exit
+  [ "$EXIT_STATUS" = 0 ] || fail "an unchanged document did not close at once"
+  [ -z "$(find_window '^Quorvel$')" ] || fail "closing an unchanged document asked something"
+  note "an unchanged document closed at once"
+
+  start_scrivlo
+  click_text_end
+  type_text 'unsaved'
+  close_window
+  answer_box n
+  wait_exit
+  [ "$EXIT_STATUS" = 0 ] || fail "No on the prompt did not end the program"
+  note "No on the prompt closed the window"
+}

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks the program as `cmake --install` lays it out for a desktop.
+#   installed.sh tree     BUILD DESTDIR APP_ID SOURCE_DIR  installs and checks the layout
+#   installed.sh desktop  BUILD DESTDIR APP_ID             validates the desktop entry
+#   installed.sh metainfo BUILD DESTDIR APP_ID             validates the AppStream file
+set -euo pipefail
+mode=$1 build=$2 destdir=$3 id=$4
+share=$destdir/usr/share
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+check_tree() {
+  local source=$1
+  rm -rf "$destdir"
+  DESTDIR=$destdir cmake --install "$build" --prefix /usr
+  local expected actual
+  expected=$(printf '%s\n' \
+    usr/bin/scrivlo \
+    "usr/share/applications/$id.desktop" \
+    "usr/share/icons/hicolor/16x16/apps/$id.png" \
+    "usr/share/icons/hicolor/32x32/apps/$id.png" \
+    "usr/share/icons/hicolor/48x48/apps/$id.png" \
+    "usr/share/icons/hicolor/scalable/apps/$id.svg" \
+    "usr/share/metainfo/$id.metainfo.xml" | sort)
+  actual=$(cd "$destdir" && find . -type f -printf '%P\n' | sort)
+  [ "$actual" = "$expected" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
+  [ -x "$destdir/usr/bin/scrivlo" ] || fail "usr/bin/scrivlo is not executable"
+  cmp "$source/resources/scrivlo.svg" "$share/icons/hicolor/scalable/apps/$id.svg" ||
+    fail "the scalable icon is not the program's own icon"
+
+  local size png geometry ink
+  for size in 16 32 48; do
+    png=$share/icons/hicolor/${size}x${size}/apps/$id.png
+    geometry=$(identify -format '%m %wx%h' "$png")
+    [ "$geometry" = "PNG ${size}x${size}" ] || fail "$png is '$geometry', not a ${size} px PNG"
+    # The share of opaque pixels: zero when the SVG could not be drawn.
+    ink=$(convert "$png" -alpha extract -format '%[fx:mean>0.25]' info:)
+    [ "$ink" = 1 ] || fail "$png is blank or nearly so"
+  done
+
+  local entry=$share/applications/$id.desktop
+  grep -qx 'Exec=scrivlo' "$entry" || fail "Exec is not the bare program name"
+  grep -qx "Icon=$id" "$entry" || fail "Icon is not $id"
+  grep -qx 'Categories=Utility;TextEditor;' "$entry" || fail "Categories differ"
+  ! grep -q '^MimeType=' "$entry" || fail "a MimeType line offers files the program cannot take"
+
+  local meta=$share/metainfo/$id.metainfo.xml
+  grep -q "<id>$id</id>" "$meta" || fail "metainfo id is not $id"
+  grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$meta" ||
+    fail "metainfo does not launch $id.desktop"
+  echo "installed tree:"
+  (cd "$destdir" && find . -printf '%P\n' | sort | sed '/^$/d')
+}
+
+case $mode in
+tree)
+  check_tree "$5"
+  ;;
+desktop)
+  out=$(desktop-file-validate "$share/applications/$id.desktop" 2>&1) || fail "desktop-file-validate: $out"
+  [ -z "$out" ] || fail "desktop-file-validate has remarks: $out"
+  echo "desktop-file-validate: no remarks"
+  ;;
+metainfo)
+  out=$(appstreamcli validate --no-net --pedantic "$share/metainfo/$id.metainfo.xml" 2>&1) ||
+    fail "appstreamcli: $out"
+  echo "$out"
+  # Anything short of the bare success line is a remark, pedantic ones too.
+  [ "$(echo "$out" | sed '/^$/d')" = '✔ Validation was successful.' ] || fail "appstreamcli has remarks"
+  ;;
+*)
+  fail "unknown mode $mode"
+  ;;
+esac
