@@ -1,3 +1,4 @@
+#include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/twips.h"
 
@@ -179,12 +180,19 @@ void tst_window::panels() {
 }
 
 void tst_window::buttonClickReachesHandler() {
+    // The commands behind the buttons show their dialogs: the Save As
+    // dialog is cancelled and the print notice closed.
+    DialogCatcher Catcher;
+    Catcher.Expect([](QDialog *Dialog) { Dialog->reject(); });
+    Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
     QStringList Keys;
     connect(Window->Toolbar, &platform::ToolBar::ButtonClick, this,
             [&Keys](const platform::Button &Button) { Keys << Button.Key; });
     for (const char *Key : {"saveas", "new", "print"})
         QTest::mouseClick(Window->Toolbar->ButtonWidget(Key), Qt::LeftButton);
     QCOMPARE(Keys, QStringList({"saveas", "new", "print"}));
+    QCOMPARE(Catcher.Dialogs.size(), 2);
+    QCOMPARE(Catcher.Unexpected, 0);
 }
 
 QTEST_MAIN(tst_window)

@@ -1,17 +1,89 @@
 #include "fTextEdit.h"
 
+#include "misc/modMisc.h"
+#include "platform/apppath.h"
+#include "platform/msgbox.h"
+
 #include <QCloseEvent>
 
-void fTextEdit::Toolbar_ButtonClick(const platform::Button &) {}
+namespace {
 
-void fTextEdit::NewFile() {}
+const QString NoFile = QStringLiteral("New document");
+const QString TextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 
-void fTextEdit::OpenFile() {}
+} // namespace
 
-void fTextEdit::SaveFile(const bool &) {}
+void fTextEdit::Toolbar_ButtonClick(const platform::Button &Button) {
+    const QString K = Button.Key.toLower();
+    if (K == QStringLiteral("open")) {
+        if (MayDropText())
+            OpenFile();
+    } else if (K == QStringLiteral("save")) {
+        SaveFile(false);
+    } else if (K == QStringLiteral("saveas")) {
+        SaveFile(true);
+    } else if (K == QStringLiteral("new")) {
+        if (MayDropText())
+            NewFile();
+    } else if (K == QStringLiteral("print")) {
+        PrintFile();
+    }
+}
 
-void fTextEdit::PrintFile() {}
+bool fTextEdit::MayDropText() {
+    if (!bChanged)
+        return true;
+    const QString Prompt = QStringLiteral("File '") + sFileName +
+                           QStringLiteral("' was changed.\r\nDo you want to save it ?");
+    if (platform::MsgBox(Prompt, platform::vbQuestion | platform::vbYesNo) != platform::vbYes)
+        return true;
+    Toolbar_ButtonClick(*Toolbar->ButtonByKey(QStringLiteral("save")));
+    // The flag is cleared only by a save that was done: a cancelled or
+    // failed one keeps the text.
+    return !bChanged;
+}
+
+void fTextEdit::NewFile() {
+    sFileName = NoFile;
+    txtText->SetText(QString());
+    SetChanged(false);
+    ShowCaption();
+}
+
+void fTextEdit::OpenFile() {
+    const QString P = modMisc::FileDialog(CMD, 1, QString(), QStringLiteral("Edit file"),
+                                          TextFilter, QStringLiteral("TXT"), platform::AppPath());
+    if (P.isEmpty() || !modMisc::FileExists(P) || !LoadText(P))
+        return;
+    sFileName = P;
+    SetChanged(false);
+    ShowCaption();
+}
+
+void fTextEdit::SaveFile(const bool &SaveAs) {
+    QString P;
+    if (sFileName != NoFile && !SaveAs) {
+        P = sFileName;
+    } else {
+        const QString I = sFileName != NoFile ? sFileName : QString();
+        P = modMisc::FileDialog(CMD, 2, I, QStringLiteral("Save File As ..."), TextFilter,
+                                QStringLiteral("TXT"), platform::AppPath());
+    }
+    if (P.isEmpty() || !SaveText(P))
+        return;
+    sFileName = P;
+    SetChanged(false);
+    ShowCaption();
+}
+
+void fTextEdit::PrintFile() {
+    platform::MsgBox(QStringLiteral("You may implement printing as you like."),
+                     platform::vbInformation);
+}
 
 void fTextEdit::closeEvent(QCloseEvent *Event) {
-    Event->accept();
+    if (MayDropText())
+        Event->accept();
+    else
+        Event->ignore();
 }

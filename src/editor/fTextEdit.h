@@ -70,6 +70,9 @@ private:
     void CreateToolbar();
     void CreateStatus();
     void CreateImages();
+    // commands.cpp: whether the text may be dropped, asking to save it first
+    // when it was changed.
+    bool MayDropText();
 
     QString sFileName;
     bool bChanged = false;

@@ -1,9 +1,61 @@
 #include "fTextEdit.h"
 
-bool fTextEdit::LoadText(const QString &) {
-    return false;
+#include "platform/msgbox.h"
+#include "platform/seqfile.h"
+
+namespace {
+
+// A text that reaches this many characters, every line counted with its
+// CR LF, is refused as a whole.
+constexpr qint32 MaxText = 30000;
+
+const QString CrLf = QStringLiteral("\r\n");
+
+} // namespace
+
+bool fTextEdit::LoadText(const QString &FileName) {
+    bool Result = false;
+    platform::SeqFile File;
+    try {
+        File.OpenInput(FileName);
+        QString Text;
+        bool TooLarge = false;
+        while (!TooLarge && !File.AtEnd()) {
+            Text += File.LineInput(MaxText) + CrLf;
+            TooLarge = Text.size() >= MaxText;
+        }
+        if (TooLarge) {
+            platform::MsgBox(QStringLiteral("File ") + FileName +
+                                 QStringLiteral(" too large (>30K)"),
+                             platform::vbCritical);
+        } else {
+            txtText->SetText(Text);
+            Result = true;
+        }
+    } catch (const platform::Error &Failure) {
+        platform::MsgBox(QStringLiteral("Open file error ") + FileName + QStringLiteral("(") +
+                             Failure.Description + QStringLiteral(")"),
+                         platform::vbCritical);
+    }
+    return Result;
 }
 
-bool fTextEdit::SaveText(const QString &) {
-    return false;
+bool fTextEdit::SaveText(const QString &FileName) {
+    bool Result = false;
+    platform::SeqFile File;
+    try {
+        File.OpenOutput(FileName);
+        // Loading ends every line with CR LF and Print ends the text with
+        // one: a text that already ends with it gets no second, so a file
+        // opened and saved again keeps every byte.
+        const QString Text = txtText->Text();
+        File.Print(Text.endsWith(CrLf) ? Text.chopped(CrLf.size()) : Text);
+        File.Close();
+        Result = true;
+    } catch (const platform::Error &Failure) {
+        platform::MsgBox(QStringLiteral("File write error ") + FileName + QStringLiteral("(") +
+                             Failure.Description + QStringLiteral(")"),
+                         platform::vbCritical);
+    }
+    return Result;
 }

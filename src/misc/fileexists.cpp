@@ -1,5 +1,16 @@
 #include "modMisc.h"
 
-bool modMisc::FileExists(QString) {
-    return false;
+#include "platform/seqfile.h"
+
+bool modMisc::FileExists(QString FileName) {
+    bool Result = false;
+    if (FileName.endsWith(u'/'))
+        FileName.chop(1);
+    platform::SeqFile File;
+    try {
+        File.OpenInput(FileName);
+        Result = true;
+    } catch (const platform::Error &) {
+    }
+    return Result;
 }

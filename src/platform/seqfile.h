@@ -1,3 +1,47 @@
 #pragma once
 
-#include "error.h"
+#include "codepage.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace platform {
+
+// A text file read or written line by line, opened and closed within one
+// procedure. Failures throw Error with the system's description. Leaving
+// scope releases the file and ignores any error of that; output that was
+// not closed is dropped.
+class SeqFile {
+public:
+    SeqFile() = default;
+    SeqFile(const SeqFile &) = delete;
+    SeqFile &operator=(const SeqFile &) = delete;
+
+    // Only a regular file opens: a fifo would block the open, and a device
+    // such as /dev/zero never ends.
+    void OpenInput(const QString &Path);
+    bool AtEnd() const;
+    // The next line without its end (CR LF, a lone CR or a lone LF), cut
+    // after MaxLength characters so that even an endless line returns.
+    QString LineInput(qint32 MaxLength);
+
+    void OpenOutput(const QString &Path);
+    // Adds Text and CR LF; a character the code page has no byte for throws
+    // before anything is written.
+    void Print(const QString &Text);
+
+    // Input: closes the file. Output: writes everything printed, replacing
+    // the file only when all of it reached the disk.
+    void Close();
+
+private:
+    char NextByte();
+
+    CodePage Ansi;
+    QFile Input;
+    QString OutputPath;
+    QByteArray Output;
+};
+
+} // namespace platform

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The folder that holds the running program.
+QString AppPath();
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "error.h"
+
+#include <QByteArray>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace platform {
+
+// The 8-bit code page of the documents, Windows-1251, the character set of
+// the window's Cyrillic fonts. Every byte has a character: the one byte the
+// code page leaves undefined, 0x98, reads as U+0098 and is written back as
+// 0x98.
+class CodePage {
+public:
+    CodePage();
+
+    // Both throw Error when this system lacks the code page.
+    QString ToUnicode(QByteArrayView Bytes);
+    // Throws Error naming the first character the code page has no byte for,
+    // with its row and column in Text (lines end at CR LF).
+    QByteArray FromUnicode(const QString &Text);
+
+private:
+    void CheckAvailable() const;
+
+    QStringDecoder Decoder;
+    QStringEncoder Encoder;
+};
+
+} // namespace platform

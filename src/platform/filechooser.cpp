@@ -1,0 +1,65 @@
+#include "filechooser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+QStringList PatternsOf(const QString &List) {
+    QStringList Result;
+    for (const QString &Pattern : List.split(u';', Qt::SkipEmptyParts)) {
+        // Names here need no dot, so "all files" must not ask for one.
+        const QString Trimmed = Pattern.trimmed();
+        Result << (Trimmed == QStringLiteral("*.*") ? QStringLiteral("*") : Trimmed);
+    }
+    return Result;
+}
+
+} // namespace
+
+FileChooser::FileChooser(QWidget *Owner, bool PathMustExist)
+    : QFileDialog(Owner), PathMustExist(PathMustExist) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::AnyFile);
+    setFilter(filter() & ~QDir::CaseSensitive);
+    setWindowModality(Qt::WindowModal);
+    // The dialog builds its own model; its name filters are set again from
+    // the patterns each time a filter is chosen.
+    Model = findChild<QFileSystemModel *>();
+    connect(this, &QFileDialog::filterSelected, this, &FileChooser::UsePatterns);
+}
+
+void FileChooser::SetFilter(const QString &Filter, qint16 Index) {
+    const QStringList Parts = Filter.split(u'|');
+    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
+        Descriptions << Parts[I];
+        Patterns << PatternsOf(Parts[I + 1]);
+    }
+    setNameFilters(Descriptions);
+    if (Index >= 1 && Index <= Descriptions.size())
+        selectNameFilter(Descriptions[Index - 1]);
+    UsePatterns(selectedNameFilter());
+}
+
+void FileChooser::UsePatterns(const QString &Description) {
+    const qsizetype I = Descriptions.indexOf(Description);
+    if (Model != nullptr && I >= 0)
+        Model->setNameFilters(Patterns[I]);
+}
+
+void FileChooser::accept() {
+    const QString Chosen = selectedFiles().value(0);
+    if (PathMustExist && !Chosen.isEmpty() && !QFileInfo(Chosen).absoluteDir().exists()) {
+        QMessageBox::warning(this, windowTitle(),
+                             Chosen + QStringLiteral("\nThe folder does not exist.\n"
+                                                     "Check the path and try again."));
+        return;
+    }
+    QFileDialog::accept();
+}
+
+} // namespace platform
