@@ -69,7 +69,8 @@ void DialogCatcher::TypeInto(QDialog *Dialog, const QString &Name) {
     // by key names a file of another folder; a person sees this and opens
     // the folder first, then types the name.
     const QFileInfo Info(Name);
-    if (Info.isAbsolute() && Info.dir().exists() && !Info.isDir()) {
+    if (Info.isAbsolute() && Info.dir().exists() && !Info.isDir() &&
+        Files->directory() != Info.dir()) {
         TypeLine(Line, Info.path());
         if (!QTest::qWaitFor([&] { return Files->directory() == Info.dir(); })) {
             Dialog->reject();
