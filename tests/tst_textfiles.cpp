@@ -4,6 +4,7 @@
 #include "misc/modMisc.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
