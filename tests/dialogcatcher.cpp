@@ -1,9 +1,16 @@
 #include "dialogcatcher.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 DialogCatcher::DialogCatcher() {
@@ -28,6 +35,64 @@ DialogCatcher::Answer DialogCatcher::Press(QMessageBox::StandardButton Button) {
     };
 }
 
+DialogCatcher::Answer DialogCatcher::Cancel() {
+    return [](QDialog *Dialog) { Dialog->reject(); };
+}
+
+DialogCatcher::Answer DialogCatcher::Type(const QString &Name) {
+    return [Name](QDialog *Dialog) { TypeInto(Dialog, Name); };
+}
+
+namespace {
+
+void TypeLine(QLineEdit *Line, const QString &Text) {
+    Line->setFocus();
+    Line->selectAll();
+    QTest::keyClicks(Line, Text);
+    // The completer's list takes Enter for itself: close it first.
+    QCompleter *Completer = Line->completer();
+    if (Completer != nullptr && Completer->popup()->isVisible())
+        QTest::keyClick(Completer->popup(), Qt::Key_Escape);
+    QTest::keyClick(Line, Qt::Key_Return);
+}
+
+} // namespace
+
+void DialogCatcher::TypeInto(QDialog *Dialog, const QString &Name) {
+    auto *Files = qobject_cast<QFileDialog *>(Dialog);
+    auto *Line = Dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (Files == nullptr || Line == nullptr || !QTest::qWaitForWindowExposed(Dialog)) {
+        Dialog->reject();
+        return;
+    }
+    // The dialog's completion rewrites the line when a full path typed key
+    // by key names a file of another folder; a person sees this and opens
+    // the folder first, then types the name.
+    const QFileInfo Info(Name);
+    if (Info.isAbsolute() && Info.dir().exists() && !Info.isDir() &&
+        Files->directory() != Info.dir()) {
+        TypeLine(Line, Info.path());
+        if (!QTest::qWaitFor([&] { return Files->directory() == Info.dir(); })) {
+            Dialog->reject();
+            return;
+        }
+        TypeLine(Line, Info.fileName());
+    } else {
+        TypeLine(Line, Name);
+    }
+}
+
+QStringList DialogCatcher::Listed(QDialog *Dialog) {
+    QStringList Names;
+    auto *View = Dialog->findChild<QListView *>(QStringLiteral("listView"));
+    if (View == nullptr)
+        return Names;
+    const QAbstractItemModel *Model = View->model();
+    for (int Row = 0; Row < Model->rowCount(View->rootIndex()); ++Row)
+        Names << Model->index(Row, 0, View->rootIndex()).data().toString();
+    return Names;
+}
+
 bool DialogCatcher::eventFilter(QObject *Watched, QEvent *Event) {
     if (Event->type() != QEvent::Show || !Watched->isWidgetType())
         return false;
@@ -42,6 +107,15 @@ bool DialogCatcher::eventFilter(QObject *Watched, QEvent *Event) {
         Record.Icon = Box->icon();
         for (QAbstractButton *Button : Box->buttons())
             Record.Buttons << Button->text().remove(QLatin1Char('&'));
+    }
+    if (auto *Files = qobject_cast<QFileDialog *>(Dialog)) {
+        Record.Folder = Files->directory().absolutePath();
+        if (auto *Line = Files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            Record.FileName = Line->text();
+        Record.Filters = Files->nameFilters();
+        Record.SelectedFilter = Files->selectedNameFilter();
+        Record.DefaultSuffix = Files->defaultSuffix();
+        Record.Saving = Files->acceptMode() == QFileDialog::AcceptSave;
     }
     Dialogs.append(Record);
     Answer Handler;

@@ -21,6 +21,14 @@ public:
         QString Text; // message boxes only
         QMessageBox::Icon Icon = QMessageBox::NoIcon;
         QStringList Buttons; // message boxes: the buttons' texts
+        // File dialogs, as they open: the folder, the name in the file name
+        // line, the filters with the selected one, the default extension.
+        QString Folder;
+        QString FileName;
+        QStringList Filters;
+        QString SelectedFilter;
+        QString DefaultSuffix;
+        bool Saving = false;
     };
 
     DialogCatcher();
@@ -29,6 +37,14 @@ public:
     void Expect(Answer Handler);
     // Message-box answers by button.
     static Answer Press(QMessageBox::StandardButton Button);
+    static Answer Cancel();
+    // File-dialog answer: types Name into the file name line and presses
+    // Enter, as a person would. A folder's path opens that folder.
+    static Answer Type(const QString &Name);
+    static void TypeInto(QDialog *Dialog, const QString &Name);
+    // The names a file dialog lists in its current folder; the list fills
+    // in the background, so wait for what is expected.
+    static QStringList Listed(QDialog *Dialog);
 
     QList<Shown> Dialogs;
     int Unexpected = 0;

@@ -1,0 +1,287 @@
+#include "dialogcatcher.h"
+#include "editor/fTextEdit.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+class tst_commands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void commands_data();
+    void commands();
+
+private:
+    void Prepare(const QString &Before);
+    QString Token(const DialogCatcher::Shown &Shown) const;
+    DialogCatcher::Answer AnswerFor(const QString &Token) const;
+    QString Resolve(const QString &Name) const;
+
+    fTextEdit *Window = nullptr;
+    QTemporaryDir *Dir = nullptr;
+    DialogCatcher *Catcher = nullptr;
+};
+
+namespace {
+
+const QString NoFile = "New document";
+
+bool WriteBytes(const QString &Path, const QByteArray &Bytes) {
+    QFile File(Path);
+    return File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size();
+}
+
+QByteArray ReadBytes(const QString &Path) {
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<none>");
+}
+
+} // namespace
+
+void tst_commands::init() {
+    Dir = new QTemporaryDir;
+    QVERIFY2(Dir->isValid(), qPrintable(Dir->errorString()));
+    QVERIFY(WriteBytes(Dir->filePath("old.txt"), "old\r\n"));
+    QVERIFY(WriteBytes(Dir->filePath("big.txt"), QByteArray(29998, 'x')));
+    Window = new fTextEdit;
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window));
+    Catcher = new DialogCatcher;
+}
+
+void tst_commands::cleanup() {
+    delete Catcher;
+    delete Window;
+    delete Dir;
+}
+
+// "@name" stands for the file of that name in the test's folder.
+QString tst_commands::Resolve(const QString &Name) const {
+    return Name.startsWith(u'@') ? Dir->filePath(Name.mid(1)) : Name;
+}
+
+// The state before the command: "new" or "file" (old.txt opened through
+// the Open command), and, when "changed", an edited text.
+void tst_commands::Prepare(const QString &Before) {
+    if (Before.startsWith("file")) {
+        Catcher->Expect(DialogCatcher::Type(Dir->filePath("old.txt")));
+        Window->Toolbar->ButtonWidget("open")->click();
+        QCOMPARE(Window->FileName(), Dir->filePath("old.txt"));
+    }
+    if (Before.endsWith("changed")) {
+        Window->txtText->SetText(Before.startsWith("file") ? "edited" : "draft");
+        Window->SetChanged(true);
+    } else if (Before.endsWith("unencodable")) {
+        Window->txtText->SetText(QString::fromUtf8("édité"));
+        Window->SetChanged(true);
+    }
+    QCOMPARE(Catcher->Unexpected, 0);
+    Catcher->Dialogs.clear();
+}
+
+QString tst_commands::Token(const DialogCatcher::Shown &Shown) const {
+    if (Shown.ClassName == "QMessageBox") {
+        switch (Shown.Icon) {
+        case QMessageBox::Question:
+            return "prompt";
+        case QMessageBox::Information:
+            return "print";
+        case QMessageBox::Critical:
+            return "error";
+        default:
+            return "message";
+        }
+    }
+    if (Shown.Title == "Edit file")
+        return "open";
+    return Shown.Title == "Save File As ..." ? "save as" : Shown.Title;
+}
+
+DialogCatcher::Answer tst_commands::AnswerFor(const QString &Token) const {
+    if (Token == "yes")
+        return DialogCatcher::Press(QMessageBox::Yes);
+    if (Token == "no")
+        return DialogCatcher::Press(QMessageBox::No);
+    if (Token == "ok")
+        return DialogCatcher::Press(QMessageBox::Ok);
+    if (Token.startsWith("pick:"))
+        return DialogCatcher::Type(Dir->filePath(Token.mid(5)));
+    return DialogCatcher::Cancel();
+}
+
+void tst_commands::commands_data() {
+    QTest::addColumn<QString>("Before");
+    QTest::addColumn<QString>("Key");
+    QTest::addColumn<QStringList>("Answers");
+    QTest::addColumn<QStringList>("Shown");
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<bool>("Changed");
+    QTest::addColumn<bool>("Closed");
+    QTest::addColumn<QStringList>("Files"); // "name=bytes"; "<none>" for no file
+    using L = QStringList;
+    const QString Old = "old\r\n", Draft = "draft", Edited = "edited";
+    const QString Unencodable = QString::fromUtf8("édité");
+    const L OldKept = {"old.txt=old\r\n"};
+    const L NotSaved = {"saved.txt=<none>", "old.txt=old\r\n"};
+    auto Row = [](const char *Name) -> QTestData & { return QTest::newRow(Name); };
+
+    Row("new, unchanged") << "new"
+                          << "new" << L{} << L{} << NoFile << "" << false << false << OldKept;
+    Row("new, changed, No") << "new changed"
+                            << "new" << L{"no"} << L{"prompt"} << NoFile << "" << false << false
+                            << NotSaved;
+    Row("new, changed, Yes, saved") << "new changed"
+                                    << "new" << L{"yes", "pick:saved.txt"} << L{"prompt", "save as"}
+                                    << NoFile << "" << false << false << L{"saved.txt=draft\r\n"};
+    Row("new, changed, Yes, cancelled, text kept")
+        << "new changed"
+        << "new" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true << false
+        << NotSaved;
+    Row("new, file changed, Yes saves to it") << "file changed"
+                                              << "new" << L{"yes"} << L{"prompt"} << NoFile << ""
+                                              << false << false << L{"old.txt=edited\r\n"};
+    Row("new, Yes, save failed, text kept")
+        << "file unencodable"
+        << "new" << L{"yes", "ok"} << L{"prompt", "error"} << "@old.txt" << Unencodable << true
+        << false << OldKept;
+
+    Row("open, loads") << "new"
+                       << "open" << L{"pick:old.txt"} << L{"open"} << "@old.txt" << Old << false
+                       << false << OldKept;
+    Row("open, changed, No, loads") << "new changed"
+                                    << "open" << L{"no", "pick:old.txt"} << L{"prompt", "open"}
+                                    << "@old.txt" << Old << false << false << NotSaved;
+    Row("open, changed, No, cancelled") << "new changed"
+                                        << "open" << L{"no", "cancel"} << L{"prompt", "open"}
+                                        << NoFile << Draft << true << false << NotSaved;
+    Row("open, changed, Yes, saved, loads")
+        << "new changed"
+        << "open" << L{"yes", "pick:saved.txt", "pick:old.txt"} << L{"prompt", "save as", "open"}
+        << "@old.txt" << Old << false << false << L{"saved.txt=draft\r\n", "old.txt=old\r\n"};
+    Row("open, changed, Yes, cancelled, text kept")
+        << "new changed"
+        << "open" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true
+        << false << NotSaved;
+    Row("open, missing file") << "new changed"
+                              << "open" << L{"no", "pick:missing.txt"} << L{"prompt", "open"}
+                              << NoFile << Draft << true << false << L{"missing.txt=<none>"};
+    Row("open, too large") << "file changed"
+                           << "open" << L{"no", "pick:big.txt", "ok"}
+                           << L{"prompt", "open", "error"} << "@old.txt" << Edited << true << false
+                           << OldKept;
+    Row("open, key in capitals") << "new"
+                                 << "OPEN" << L{"cancel"} << L{"open"} << NoFile << "" << false
+                                 << false << OldKept;
+
+    Row("save, to its file") << "file changed"
+                             << "save" << L{} << L{} << "@old.txt" << Edited << false << false
+                             << L{"old.txt=edited\r\n"};
+    Row("save, unchanged file keeps its bytes")
+        << "file"
+        << "save" << L{} << L{} << "@old.txt" << Old << false << false << OldKept;
+    Row("save, no file, name chosen")
+        << "new changed"
+        << "save" << L{"pick:saved.txt"} << L{"save as"} << "@saved.txt" << Draft << false << false
+        << L{"saved.txt=draft\r\n"};
+    Row("save, no file, cancelled")
+        << "new changed"
+        << "save" << L{"cancel"} << L{"save as"} << NoFile << Draft << true << false << NotSaved;
+    Row("save, failed") << "file unencodable"
+                        << "save" << L{"ok"} << L{"error"} << "@old.txt" << Unencodable << true
+                        << false << OldKept;
+    Row("save as, new name") << "file changed"
+                             << "saveas" << L{"pick:other.txt"} << L{"save as"} << "@other.txt"
+                             << Edited << false << false
+                             << L{"other.txt=edited\r\n", "old.txt=old\r\n"};
+    Row("save as, cancelled") << "file changed"
+                              << "saveas" << L{"cancel"} << L{"save as"} << "@old.txt" << Edited
+                              << true << false << OldKept;
+    Row("print") << "file changed"
+                 << "print" << L{"ok"} << L{"print"} << "@old.txt" << Edited << true << false
+                 << OldKept;
+    Row("unknown key") << "file changed"
+                       << "bogus" << L{} << L{} << "@old.txt" << Edited << true << false << OldKept;
+
+    Row("close, unchanged") << "file"
+                            << "close" << L{} << L{} << "@old.txt" << Old << false << true
+                            << OldKept;
+    Row("close, changed, No") << "new changed"
+                              << "close" << L{"no"} << L{"prompt"} << NoFile << Draft << true
+                              << true << NotSaved;
+    Row("close, changed, Yes, saved")
+        << "new changed"
+        << "close" << L{"yes", "pick:saved.txt"} << L{"prompt", "save as"} << "@saved.txt" << Draft
+        << false << true << L{"saved.txt=draft\r\n"};
+    Row("close, changed, Yes, cancelled, stays open")
+        << "new changed"
+        << "close" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true
+        << false << NotSaved;
+    Row("close, Yes, save failed, stays open")
+        << "file unencodable"
+        << "close" << L{"yes", "ok"} << L{"prompt", "error"} << "@old.txt" << Unencodable << true
+        << false << OldKept;
+}
+
+void tst_commands::commands() {
+    QFETCH(QString, Before);
+    QFETCH(QString, Key);
+    QFETCH(QStringList, Answers);
+    Prepare(Before);
+    if (QTest::currentTestFailed())
+        return;
+    const QString NameBefore = Window->FileName();
+    for (const QString &Answer : Answers)
+        Catcher->Expect(AnswerFor(Answer));
+    if (Key == "close")
+        Window->close();
+    else if (QToolButton *Button = Window->Toolbar->ButtonWidget(Key))
+        Button->click();
+    else
+        Window->Toolbar_ButtonClick(platform::Button{Key, {}, {}, {}, false});
+
+    QStringList Shown;
+    for (const DialogCatcher::Shown &Dialog : Catcher->Dialogs)
+        Shown << Token(Dialog);
+    QTEST(Shown, "Shown");
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Catcher->Pending(), 0);
+    QFETCH(QString, Name);
+    QCOMPARE(Window->FileName(), Resolve(Name));
+    QCOMPARE(Window->windowTitle(), "Scrivlo / " + Resolve(Name));
+    QTEST(Window->txtText->Text(), "Text");
+    QTEST(Window->IsChanged(), "Changed");
+    QTEST(!Window->isVisible(), "Closed");
+    QFETCH(QStringList, Files);
+    for (const QString &File : Files) {
+        const qsizetype Is = File.indexOf(u'=');
+        QCOMPARE(ReadBytes(Dir->filePath(File.left(Is))), File.mid(Is + 1).toUtf8());
+    }
+
+    const bool HadFile = NameBefore != NoFile;
+    for (const DialogCatcher::Shown &Dialog : Catcher->Dialogs) {
+        const QString Kind = Token(Dialog);
+        if (Kind == "prompt") {
+            QCOMPARE(Dialog.Text,
+                     "File '" + NameBefore + "' was changed.\nDo you want to save it ?");
+            QCOMPARE(Dialog.Buttons.size(), 2);
+        } else if (Kind == "print") {
+            QCOMPARE(Dialog.Text, "You may implement printing as you like.");
+        } else if (Kind == "open" || Kind == "save as") {
+            const bool StartsAtFile = Kind == "save as" && HadFile;
+            QCOMPARE(Dialog.Folder,
+                     StartsAtFile ? Dir->path() : QCoreApplication::applicationDirPath());
+            QCOMPARE(Dialog.FileName, StartsAtFile ? "old.txt" : "");
+            QCOMPARE(Dialog.SelectedFilter, "Text Files (*.txt)");
+            QCOMPARE(Dialog.DefaultSuffix, "TXT");
+        }
+    }
+}
+
+QTEST_MAIN(tst_commands)
+#include "tst_commands.moc"

@@ -1,0 +1,208 @@
+#include "dialogcatcher.h"
+#include "editor/fTextEdit.h"
+#include "misc/modMisc.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_filedialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void settingsAndCancel_data();
+    void settingsAndCancel();
+    void defaultExtensionAndFirstFilter();
+    void allFilesListsNamesWithoutDot();
+    void overwriteAsks();
+    void nameInMissingFolderIsRefused_data();
+    void nameInMissingFolderIsRefused();
+    void otherFailureShowsItsDescription();
+
+private:
+    QString Ask(qint16 Action, const QString &FileName = QString());
+
+    fTextEdit *Window = nullptr;
+    QTemporaryDir *Dir = nullptr;
+};
+
+namespace {
+
+const QString Filter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+
+bool Touch(const QString &Path) {
+    QFile File(Path);
+    return File.open(QIODevice::WriteOnly);
+}
+
+// Opens Folder by typing its path, then waits until the dialog lists
+// every name of Expected.
+bool ShowsAll(QDialog *Dialog, const QString &Folder, const QStringList &Expected) {
+    DialogCatcher::TypeInto(Dialog, Folder);
+    return QTest::qWaitFor([&] {
+        const QStringList Listed = DialogCatcher::Listed(Dialog);
+        for (const QString &Name : Expected)
+            if (!Listed.contains(Name))
+                return false;
+        return true;
+    });
+}
+
+} // namespace
+
+void tst_filedialog::init() {
+    Window = new fTextEdit;
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window));
+    Dir = new QTemporaryDir;
+    QVERIFY2(Dir->isValid(), qPrintable(Dir->errorString()));
+}
+
+void tst_filedialog::cleanup() {
+    delete Window;
+    delete Dir;
+}
+
+QString tst_filedialog::Ask(qint16 Action, const QString &FileName) {
+    return modMisc::FileDialog(Window->CMD, Action, FileName, "Title of the dialog", Filter, "TXT",
+                               Dir->path());
+}
+
+void tst_filedialog::settingsAndCancel_data() {
+    QTest::addColumn<int>("Action");
+    QTest::addColumn<QString>("FileName");
+    QTest::newRow("open") << 1 << "";
+    QTest::newRow("save as with a name") << 2 << "a.txt";
+}
+
+void tst_filedialog::settingsAndCancel() {
+    QFETCH(int, Action);
+    QFETCH(QString, FileName);
+    DialogCatcher Catcher;
+    bool Native = true, WindowModal = false, OwnedByWindow = false, Confirms = false;
+    Catcher.Expect([&](QDialog *Dialog) {
+        auto *Files = qobject_cast<QFileDialog *>(Dialog);
+        Native = Files->testOption(QFileDialog::DontUseNativeDialog) == false;
+        Confirms = !Files->testOption(QFileDialog::DontConfirmOverwrite);
+        WindowModal = Dialog->windowModality() == Qt::WindowModal;
+        OwnedByWindow = Dialog->parentWidget() == Window;
+        Dialog->reject();
+    });
+    QCOMPARE(Ask(qint16(Action), FileName), QString());
+    QCOMPARE(Catcher.Unexpected, 0);
+    QCOMPARE(Catcher.Dialogs.size(), 1);
+    const DialogCatcher::Shown &Shown = Catcher.Dialogs[0];
+    QCOMPARE(Shown.Title, "Title of the dialog");
+    QCOMPARE(Shown.Folder, Dir->path());
+    QCOMPARE(Shown.FileName, FileName);
+    QCOMPARE(Shown.Filters, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
+    QCOMPARE(Shown.SelectedFilter, "Text Files (*.txt)");
+    QCOMPARE(Shown.DefaultSuffix, "TXT");
+    QCOMPARE(Shown.Saving, Action == 2);
+    QVERIFY(!Native);
+    QVERIFY(Confirms);
+    QVERIFY(WindowModal);
+    QVERIFY(OwnedByWindow);
+}
+
+void tst_filedialog::defaultExtensionAndFirstFilter() {
+    QVERIFY(Touch(Dir->filePath("README")));
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Type(Dir->filePath("notes")));
+    const QString Saved = Ask(2);
+    QCOMPARE(Saved, Dir->filePath("notes.TXT"));
+    QVERIFY(Touch(Saved));
+    QStringList Listed;
+    Catcher.Expect([&](QDialog *Dialog) {
+        if (ShowsAll(Dialog, Dir->path(), {"notes.TXT"}))
+            Listed = DialogCatcher::Listed(Dialog);
+        Dialog->reject();
+    });
+    QCOMPARE(Ask(1), QString());
+    QCOMPARE(Listed, QStringList{"notes.TXT"});
+    QCOMPARE(Catcher.Unexpected, 0);
+}
+
+void tst_filedialog::allFilesListsNamesWithoutDot() {
+    for (const char *Name : {"README", "a.TXT", "b.txt", "c.md"})
+        QVERIFY(Touch(Dir->filePath(Name)));
+    DialogCatcher Catcher;
+    QStringList TextFiles, AllFiles;
+    Catcher.Expect([&](QDialog *Dialog) {
+        if (ShowsAll(Dialog, Dir->path(), {"a.TXT", "b.txt"}))
+            TextFiles = DialogCatcher::Listed(Dialog);
+        auto *Types = Dialog->findChild<QComboBox *>("fileTypeCombo");
+        QTest::keyClick(Types, Qt::Key_Down);
+        if (QTest::qWaitFor([&] { return DialogCatcher::Listed(Dialog).size() == 4; }))
+            AllFiles = DialogCatcher::Listed(Dialog);
+        Dialog->reject();
+    });
+    QCOMPARE(Ask(1), QString());
+    TextFiles.sort();
+    AllFiles.sort();
+    QCOMPARE(TextFiles, QStringList({"a.TXT", "b.txt"}));
+    QCOMPARE(AllFiles, QStringList({"README", "a.TXT", "b.txt", "c.md"}));
+}
+
+void tst_filedialog::overwriteAsks() {
+    const QString Path = Dir->filePath("a.txt");
+    QVERIFY(Touch(Path));
+    DialogCatcher Catcher;
+    bool OpenAfterNo = false;
+    Catcher.Expect([&](QDialog *Dialog) {
+        DialogCatcher::TypeInto(Dialog, Path);
+        OpenAfterNo = Dialog->isVisible();
+        DialogCatcher::TypeInto(Dialog, Path);
+    });
+    Catcher.Expect(DialogCatcher::Press(QMessageBox::No));
+    Catcher.Expect(DialogCatcher::Press(QMessageBox::Yes));
+    QCOMPARE(Ask(2), Path);
+    QVERIFY(OpenAfterNo);
+    QCOMPARE(Catcher.Unexpected, 0);
+    QCOMPARE(Catcher.Dialogs.size(), 3);
+    QVERIFY2(Catcher.Dialogs[1].Text.contains("already exists"),
+             qPrintable(Catcher.Dialogs[1].Text));
+}
+
+void tst_filedialog::nameInMissingFolderIsRefused_data() {
+    QTest::addColumn<int>("Action");
+    QTest::newRow("open") << 1;
+    QTest::newRow("save as") << 2;
+}
+
+void tst_filedialog::nameInMissingFolderIsRefused() {
+    QFETCH(int, Action);
+    const QString Path = Dir->filePath("missing/notes");
+    DialogCatcher Catcher;
+    bool StillOpen = false;
+    Catcher.Expect([&](QDialog *Dialog) {
+        DialogCatcher::TypeInto(Dialog, Path);
+        StillOpen = Dialog->isVisible();
+        Dialog->reject();
+    });
+    Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+    QCOMPARE(Ask(qint16(Action)), QString());
+    QVERIFY(StillOpen);
+    QCOMPARE(Catcher.Unexpected, 0);
+    QCOMPARE(Catcher.Dialogs.size(), 2);
+    QCOMPARE(Catcher.Dialogs[1].Icon, QMessageBox::Warning);
+    QVERIFY2(Catcher.Dialogs[1].Text.startsWith(Path + ".TXT\n"),
+             qPrintable(Catcher.Dialogs[1].Text));
+    QVERIFY(!QFile::exists(Dir->filePath("missing")));
+}
+
+void tst_filedialog::otherFailureShowsItsDescription() {
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+    QCOMPARE(Ask(3), QString());
+    QCOMPARE(Catcher.Dialogs.size(), 1);
+    QCOMPARE(Catcher.Dialogs[0].Text, "Invalid property value");
+    QCOMPARE(Catcher.Dialogs[0].Icon, QMessageBox::Critical);
+}
+
+QTEST_MAIN(tst_filedialog)
+#include "tst_filedialog.moc"
