@@ -3,6 +3,7 @@
 #include "misc/modMisc.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@ class tst_filedialog : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void settingsAndCancel_data();
@@ -22,12 +24,14 @@ private slots:
     void nameInMissingFolderIsRefused_data();
     void nameInMissingFolderIsRefused();
     void otherFailureShowsItsDescription();
+    void storesNothing();
 
 private:
     QString Ask(qint16 Action, const QString &FileName = QString());
 
     fTextEdit *Window = nullptr;
     QTemporaryDir *Dir = nullptr;
+    QTemporaryDir Home;
 };
 
 namespace {
@@ -53,6 +57,13 @@ bool ShowsAll(QDialog *Dialog, const QString &Folder, const QStringList &Expecte
 }
 
 } // namespace
+
+void tst_filedialog::initTestCase() {
+    // Where the user's settings would go, for every dialog of this test.
+    QVERIFY2(Home.isValid(), qPrintable(Home.errorString()));
+    qputenv("HOME", QFile::encodeName(Home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Home.filePath(".config")));
+}
 
 void tst_filedialog::init() {
     Window = new fTextEdit;
@@ -202,6 +213,16 @@ void tst_filedialog::otherFailureShowsItsDescription() {
     QCOMPARE(Catcher.Dialogs.size(), 1);
     QCOMPARE(Catcher.Dialogs[0].Text, "Invalid property value");
     QCOMPARE(Catcher.Dialogs[0].Icon, QMessageBox::Critical);
+}
+
+void tst_filedialog::storesNothing() {
+    // After every dialog of this test, opened, used and closed, nothing of
+    // them is kept in the user's folders.
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Cancel());
+    QCOMPARE(Ask(1), QString());
+    QCOMPARE(QDir(Home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_MAIN(tst_filedialog)

@@ -3,11 +3,18 @@
 #include "error.h"
 #include "filechooser.h"
 
+#include <QSettings>
 #include <QWidget>
 
 namespace platform {
 
-FileDialog::FileDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {}
+FileDialog::FileDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {
+    // Qt's file dialog reads and writes its history, side bar and view in
+    // the user's settings. The editor reads no settings and stores nothing
+    // between runs, so those settings point where no file can be.
+    for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 
 void FileDialog::SetAction(qint16 Action) {
     if (Action != 1 && Action != 2)

@@ -1,0 +1,158 @@
+#include "dialogcatcher.h"
+#include "editor/fTextEdit.h"
+
+#include <QFile>
+#include <QPixmapCache>
+#include <QRandomGenerator>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+#include <unistd.h>
+
+// A long editing session as a person has it: some 25,000 characters typed
+// through real key events with selections, deletions, line breaks and undo,
+// then the file saved, opened and saved again a hundred times.
+class tst_longsession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void typeThenSaveAndOpenManyTimes();
+
+private:
+    void TypeSession(fTextEdit &Window);
+    void ExpectPanelsAtCaret(fTextEdit &Window);
+    static void Click(fTextEdit &Window, const char *Key);
+};
+
+namespace {
+
+constexpr int CharactersToType = 25000;
+constexpr int Cycles = 100;
+
+long ResidentKiB() {
+    QFile Statm(QStringLiteral("/proc/self/statm"));
+    if (!Statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> Fields = Statm.readAll().split(' ');
+    return Fields.size() > 1 ? Fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+QByteArray ReadAll(const QString &Path) {
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+// One character key, as the keyboard sends it: the key names the
+// character's upper case, the event carries the character typed.
+void TypeChar(QWidget *Target, QChar Ch) {
+    if (Ch == QLatin1Char('\t')) {
+        QTest::keyClick(Target, Qt::Key_Tab);
+        return;
+    }
+    const auto Key = Qt::Key(Ch.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Press, Target, Key, QString(Ch), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, Target, Key, QString(Ch), Qt::NoModifier);
+}
+
+} // namespace
+
+void tst_longsession::Click(fTextEdit &Window, const char *Key) {
+    QTest::mouseClick(Window.Toolbar->ButtonWidget(QLatin1String(Key)), Qt::LeftButton);
+}
+
+void tst_longsession::TypeSession(fTextEdit &Window) {
+    QWidget *Text = Window.txtText;
+    const QString Letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz ABCXYZ 0123456789.,;:!? "
+                                           "абвгдеёжзийклмнопрстуфхцчшщъыьэюя ЖЁЯ\t");
+    QRandomGenerator Random(20261222);
+    int Typed = 0;
+    int SinceBreak = 0;
+    while (Typed < CharactersToType) {
+        const int Pick = Random.bounded(1000);
+        if (SinceBreak > 40 + Random.bounded(40)) {
+            const bool Shifted = Random.bounded(4) == 0;
+            QTest::keyClick(Text, Qt::Key_Return, Shifted ? Qt::ShiftModifier : Qt::NoModifier);
+            SinceBreak = 0;
+        } else if (Pick < 20) {
+            // A selection of a few characters to the left, typed over.
+            for (int i = Random.bounded(1, 6); i > 0; --i)
+                QTest::keyClick(Text, Qt::Key_Left, Qt::ShiftModifier);
+            TypeChar(Text, Letters[Random.bounded(Letters.size())]);
+            ++Typed;
+        } else if (Pick < 35) {
+            QTest::keyClick(Text, Random.bounded(2) ? Qt::Key_Backspace : Qt::Key_Delete);
+        } else if (Pick < 38) {
+            QTest::keyClick(Text, Qt::Key_Z, Qt::ControlModifier);
+        } else if (Pick < 41) {
+            QTest::keyClick(Text, Random.bounded(2) ? Qt::Key_Up : Qt::Key_End);
+        } else {
+            TypeChar(Text, Letters[Random.bounded(Letters.size())]);
+            ++Typed;
+            ++SinceBreak;
+        }
+    }
+}
+
+void tst_longsession::ExpectPanelsAtCaret(fTextEdit &Window) {
+    const QTextCursor Caret = Window.txtText->textCursor();
+    QCOMPARE(Window.Status->Panel("row").Text(), QString::number(Caret.blockNumber() + 1));
+    QCOMPARE(Window.Status->Panel("col").Text(), QString::number(Caret.positionInBlock() + 1));
+}
+
+void tst_longsession::typeThenSaveAndOpenManyTimes() {
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Path = Dir.filePath(QStringLiteral("session.txt"));
+    fTextEdit Window;
+    Window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Window));
+    DialogCatcher Catcher;
+    Window.txtText->setFocus();
+
+    TypeSession(Window);
+    const QString Typed = Window.txtText->Text();
+    QVERIFY(Typed.size() > 5000);
+    QVERIFY(Typed.size() < 30000);
+    QVERIFY(!Typed.contains(QChar::LineSeparator));
+    QVERIFY(Window.IsChanged());
+    ExpectPanelsAtCaret(Window);
+
+    Catcher.Expect(DialogCatcher::Type(Path));
+    Click(Window, "save");
+    QCOMPARE(Window.FileName(), Path);
+    const QByteArray First = ReadAll(Path);
+    QStringEncoder Encoder("windows-1251");
+    QCOMPARE(First, QByteArray(Encoder.encode(Typed)) + (Typed.endsWith("\r\n") ? "" : "\r\n"));
+
+    QList<long> Resident;
+    for (int Cycle = 0; Cycle < Cycles; ++Cycle) {
+        Catcher.Expect(DialogCatcher::Type(Path));
+        Click(Window, "open");
+        QVERIFY2(!Window.IsChanged(), qPrintable(QString::number(Cycle)));
+        Click(Window, "save");
+        QVERIFY2(ReadAll(Path) == First, qPrintable(QString::number(Cycle)));
+        // Qt keeps the file dialog's icons in its pixmap cache, which grows
+        // up to its own bound; the editor's memory is what is left.
+        QPixmapCache::clear();
+        Resident << ResidentKiB();
+    }
+    QCOMPARE(Catcher.Unexpected, 0);
+    QCOMPARE(Catcher.Pending(), 0);
+    QCOMPARE(Window.windowTitle(), QStringLiteral("Scrivlo / ") + Path);
+
+    QTest::keyClick(Window.txtText, Qt::Key_End, Qt::ControlModifier);
+    ExpectPanelsAtCaret(Window);
+
+    qInfo("resident memory after cycles 10, 50, 100: %ld, %ld, %ld KiB", Resident[9], Resident[49],
+          Resident[Cycles - 1]);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build holds freed memory back on purpose; there its
+    // leak checker watches instead.
+    QVERIFY2(Resident[Cycles - 1] - Resident[9] < 1024, "memory grows from cycle to cycle");
+#endif
+}
+
+QTEST_MAIN(tst_longsession)
+#include "tst_longsession.moc"
