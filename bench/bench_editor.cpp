@@ -94,8 +94,11 @@ void LoadText_Editor(benchmark::State &State) {
 }
 
 void LoadText_BareQt(benchmark::State &State) {
+    // The same size as the editor's text area, so both lay out as many
+    // lines.
     QPlainTextEdit Edit;
     Edit.setFont(EditorFont());
+    Edit.resize(479, 248);
     Edit.show();
     const QString Text = FixtureText();
     for (auto _ : State)
@@ -182,8 +185,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &Runs) override {
         ConsoleReporter::ReportRuns(Runs);
+        // With repetitions, the median stands for the figure.
         for (const Run &R : Runs)
-            Times[R.run_name.function_name] = R.GetAdjustedRealTime();
+            if (R.run_type == Run::RT_Iteration || R.aggregate_name == "median")
+                Times[R.run_name.function_name] = R.GetAdjustedRealTime();
     }
     void PrintRatios() const {
         std::printf("\n%-10s %12s %12s %7s %6s\n", "work", "editor", "bare Qt", "ratio", "bound");

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+#include <malloc.h>
 #include <unistd.h>
 
 // A long editing session as a person has it: some 25,000 characters typed
@@ -30,6 +31,12 @@ namespace {
 
 constexpr int CharactersToType = 25000;
 constexpr int Cycles = 100;
+
+// Bytes the program holds on the heap, free of how the allocator keeps
+// freed memory around.
+long HeapInUseKiB() {
+    return long(mallinfo2().uordblks / 1024);
+}
 
 long ResidentKiB() {
     QFile Statm(QStringLiteral("/proc/self/statm"));
@@ -126,7 +133,7 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     QStringEncoder Encoder("windows-1251");
     QCOMPARE(First, QByteArray(Encoder.encode(Typed)) + (Typed.endsWith("\r\n") ? "" : "\r\n"));
 
-    QList<long> Resident;
+    QList<long> Resident, Heap;
     for (int Cycle = 0; Cycle < Cycles; ++Cycle) {
         Catcher.Expect(DialogCatcher::Type(Path));
         Click(Window, "open");
@@ -136,7 +143,9 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
         // Qt keeps the file dialog's icons in its pixmap cache, which grows
         // up to its own bound; the editor's memory is what is left.
         QPixmapCache::clear();
+        Catcher.Dialogs.clear();
         Resident << ResidentKiB();
+        Heap << HeapInUseKiB();
     }
     QCOMPARE(Catcher.Unexpected, 0);
     QCOMPARE(Catcher.Pending(), 0);
@@ -145,12 +154,15 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     QTest::keyClick(Window.txtText, Qt::Key_End, Qt::ControlModifier);
     ExpectPanelsAtCaret(Window);
 
-    qInfo("resident memory after cycles 10, 50, 100: %ld, %ld, %ld KiB", Resident[9], Resident[49],
-          Resident[Cycles - 1]);
+    qInfo("after cycles 10, 50, 100: heap in use %ld, %ld, %ld KiB; resident %ld, %ld, %ld KiB",
+          Heap[9], Heap[49], Heap[Cycles - 1], Resident[9], Resident[49], Resident[Cycles - 1]);
 #if !defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build holds freed memory back on purpose; there its
-    // leak checker watches instead.
-    QVERIFY2(Resident[Cycles - 1] - Resident[9] < 1024, "memory grows from cycle to cycle");
+    // The sanitizer build keeps its own heap; there its leak checker
+    // watches instead.
+    // Qt's file dialog keeps a few hundred bytes of icon keys per dialog
+    // shown; a document kept from one cycle to the next would be some 50 KiB
+    // a cycle.
+    QVERIFY2(Heap[Cycles - 1] - Heap[9] < 512, "memory grows from cycle to cycle");
 #endif
 }
 

@@ -1,17 +1,57 @@
 #include "codepage.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <optional>
 
 namespace platform {
 
 namespace {
 
-const char *const Name = "windows-1251";
+// A single-byte code page is a table: Qt's decoder gives each of the 256
+// bytes its character once, and every text after that is mapped through
+// the table instead of a converter call per line.
+struct Table {
+    bool Valid = false;
+    std::array<char16_t, 256> Chars{};
+    // Every character of the code page with its byte, sorted by character.
+    std::array<std::pair<char16_t, char>, 256> Bytes{};
 
-bool Encodable(const QString &Ch) {
-    QStringEncoder One(Name, QStringEncoder::Flag::Stateless);
-    const QByteArray Bytes = One.encode(Ch);
-    return !One.hasError();
+    std::optional<char> ByteOf(char16_t Ch) const {
+        if (Ch < 0x80 && Chars[Ch] == Ch)
+            return char(Ch);
+        const auto At = std::lower_bound(Bytes.begin(), Bytes.end(), std::pair(Ch, char(0)),
+                                         [](auto A, auto B) { return A.first < B.first; });
+        if (At == Bytes.end() || At->first != Ch)
+            return std::nullopt;
+        return At->second;
+    }
+};
+
+const Table &Windows1251() {
+    static const Table Built = [] {
+        Table T;
+        QStringDecoder Decoder("windows-1251", QStringDecoder::Flag::Stateless);
+        QByteArray All(256, Qt::Uninitialized);
+        for (int i = 0; i < 256; ++i)
+            All[i] = char(i);
+        const QString Decoded = Decoder.isValid() ? Decoder.decode(All) : QString();
+        if (Decoded.size() != 256 || Decoder.hasError())
+            return T;
+        for (int i = 0; i < 256; ++i) {
+            T.Chars[i] = Decoded[i].unicode();
+            T.Bytes[i] = {Decoded[i].unicode(), char(i)};
+        }
+        std::sort(T.Bytes.begin(), T.Bytes.end());
+        T.Valid = true;
+        return T;
+    }();
+    if (!Built.Valid)
+        throw Error{EINVAL, QStringLiteral("Code page Windows-1251 is not available")};
+    return Built;
 }
 
 // Length of the character that starts at At: two for a surrogate pair.
@@ -21,15 +61,15 @@ qsizetype LengthAt(const QString &Text, qsizetype At) {
     return Pair ? 2 : 1;
 }
 
-Error Unencodable(const QString &Text) {
+Error Unencodable(const Table &Code, const QString &Text) {
     qint32 Row = 1, Col = 1;
     for (qsizetype At = 0; At < Text.size(); At += LengthAt(Text, At)) {
         const QString Ch = Text.mid(At, LengthAt(Text, At));
-        if (!Encodable(Ch)) {
-            const char32_t Code =
+        if (Ch.size() == 2 || !Code.ByteOf(Ch[0].unicode())) {
+            const char32_t Point =
                 Ch.size() == 2 ? QChar::surrogateToUcs4(Ch[0], Ch[1]) : Ch[0].unicode();
             const QString Hex =
-                QString::number(quint32(Code), 16).toUpper().rightJustified(4, u'0');
+                QString::number(quint32(Point), 16).toUpper().rightJustified(4, u'0');
             return Error{EILSEQ, QStringLiteral("Character '%1' (U+%2) at row %3, column %4 is not "
                                                 "in Windows-1251")
                                      .arg(Ch, Hex, QString::number(Row), QString::number(Col))};
@@ -46,26 +86,24 @@ Error Unencodable(const QString &Text) {
 
 } // namespace
 
-CodePage::CodePage()
-    : Decoder(Name, QStringDecoder::Flag::Stateless),
-      Encoder(Name, QStringEncoder::Flag::Stateless) {}
-
-void CodePage::CheckAvailable() const {
-    if (!Decoder.isValid() || !Encoder.isValid())
-        throw Error{EINVAL, QStringLiteral("Code page Windows-1251 is not available")};
+QString CodePage::ToUnicode(QByteArrayView Bytes) const {
+    const Table &Code = Windows1251();
+    QString Text(Bytes.size(), Qt::Uninitialized);
+    QChar *Out = Text.data();
+    for (const char Byte : Bytes)
+        *Out++ = QChar(Code.Chars[uchar(Byte)]);
+    return Text;
 }
 
-QString CodePage::ToUnicode(QByteArrayView Bytes) {
-    CheckAvailable();
-    return Decoder.decode(Bytes);
-}
-
-QByteArray CodePage::FromUnicode(const QString &Text) {
-    CheckAvailable();
-    QByteArray Bytes = Encoder.encode(Text);
-    if (Encoder.hasError()) {
-        Encoder.resetState();
-        throw Unencodable(Text);
+QByteArray CodePage::FromUnicode(const QString &Text) const {
+    const Table &Code = Windows1251();
+    QByteArray Bytes(Text.size(), Qt::Uninitialized);
+    char *Out = Bytes.data();
+    for (const QChar Ch : Text) {
+        const std::optional<char> Byte = Code.ByteOf(Ch.unicode());
+        if (!Byte)
+            throw Unencodable(Code, Text);
+        *Out++ = *Byte;
     }
     return Bytes;
 }

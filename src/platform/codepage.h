@@ -3,8 +3,7 @@
 #include "error.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <QString>
 
 namespace platform {
 
@@ -14,19 +13,11 @@ namespace platform {
 // 0x98.
 class CodePage {
 public:
-    CodePage();
-
     // Both throw Error when this system lacks the code page.
-    QString ToUnicode(QByteArrayView Bytes);
+    QString ToUnicode(QByteArrayView Bytes) const;
     // Throws Error naming the first character the code page has no byte for,
     // with its row and column in Text (lines end at CR LF).
-    QByteArray FromUnicode(const QString &Text);
-
-private:
-    void CheckAvailable() const;
-
-    QStringDecoder Decoder;
-    QStringEncoder Encoder;
+    QByteArray FromUnicode(const QString &Text) const;
 };
 
 } // namespace platform

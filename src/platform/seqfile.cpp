@@ -3,6 +3,7 @@
 #include "savefile.h"
 #include "syserror.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,31 +35,40 @@ void SeqFile::OpenInput(const QString &Path) {
     }
 }
 
-bool SeqFile::AtEnd() const {
-    return Input.atEnd();
+void SeqFile::Fill() {
+    if (Next < Buffer.size() || !Input.isOpen())
+        return;
+    constexpr qint64 Block = 64 * 1024;
+    Buffer.resize(Block);
+    errno = 0;
+    const qint64 Got = Input.read(Buffer.data(), Block);
+    if (Got < 0)
+        throw FileError(Input);
+    Buffer.resize(Got);
+    Next = 0;
 }
 
-char SeqFile::NextByte() {
-    char Byte = 0;
-    errno = 0;
-    if (!Input.getChar(&Byte) && Input.error() != QFileDevice::NoError)
-        throw FileError(Input);
-    return Byte;
+bool SeqFile::AtEnd() {
+    Fill();
+    return Next >= Buffer.size();
 }
 
 QString SeqFile::LineInput(qint32 MaxLength) {
     QByteArray Line;
-    while (Line.size() < MaxLength && !Input.atEnd()) {
-        const char Byte = NextByte();
-        if (Byte == '\n')
-            break;
-        if (Byte == '\r') {
-            char Next = 0;
-            if (Input.peek(&Next, 1) == 1 && Next == '\n')
-                NextByte();
-            break;
-        }
-        Line += Byte;
+    while (Line.size() < MaxLength && !AtEnd()) {
+        const char *Start = Buffer.constData() + Next;
+        const qsizetype Room = std::min(Buffer.size() - Next, qsizetype(MaxLength) - Line.size());
+        qsizetype Length = 0;
+        while (Length < Room && Start[Length] != '\n' && Start[Length] != '\r')
+            ++Length;
+        Line.append(Start, Length);
+        Next += Length;
+        if (Length == Room)
+            continue;
+        const char End = Buffer[Next++];
+        if (End == '\r' && !AtEnd() && Buffer[Next] == '\n')
+            ++Next;
+        break;
     }
     return Ansi.ToUnicode(Line);
 }

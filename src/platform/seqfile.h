@@ -21,7 +21,7 @@ public:
     // Only a regular file opens: a fifo would block the open, and a device
     // such as /dev/zero never ends.
     void OpenInput(const QString &Path);
-    bool AtEnd() const;
+    bool AtEnd();
     // The next line without its end (CR LF, a lone CR or a lone LF), cut
     // after MaxLength characters so that even an endless line returns.
     QString LineInput(qint32 MaxLength);
@@ -36,10 +36,14 @@ public:
     void Close();
 
 private:
-    char NextByte();
+    // Makes sure unread bytes are in the buffer unless the file has ended.
+    void Fill();
 
     CodePage Ansi;
     QFile Input;
+    // Input is read in blocks; the bytes from Next on are not yet taken.
+    QByteArray Buffer;
+    qsizetype Next = 0;
     QString OutputPath;
     QByteArray Output;
 };

@@ -39,12 +39,23 @@ int ButtonCode(Qt::MouseButton Button) {
 
 // Every line break the user can make becomes a plain paragraph break, so
 // that the document's blocks are exactly the text's lines.
-QString ToParagraphs(QString Text) {
-    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Text.replace(QChar('\r'), QChar('\n'));
-    Text.replace(QChar::LineSeparator, QChar('\n'));
-    Text.replace(QChar::ParagraphSeparator, QChar('\n'));
-    return Text;
+QString ToParagraphs(const QString &Text) {
+    QString Result(Text.size(), Qt::Uninitialized);
+    QChar *Out = Result.data();
+    const QChar *In = Text.constData();
+    const QChar *End = In + Text.size();
+    while (In < End) {
+        const QChar Ch = *In++;
+        if (Ch == u'\r' || Ch == QChar::LineSeparator || Ch == QChar::ParagraphSeparator) {
+            if (Ch == u'\r' && In < End && *In == u'\n')
+                ++In;
+            *Out++ = u'\n';
+        } else {
+            *Out++ = Ch;
+        }
+    }
+    Result.truncate(Out - Result.constData());
+    return Result;
 }
 
 } // namespace
@@ -62,14 +73,17 @@ TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
 
 QString TextBox::Text() const {
     // toPlainText() would turn no-break spaces into plain ones.
-    QString Raw = document()->toRawText();
-    QString Result;
-    Result.reserve(Raw.size() + document()->blockCount());
+    const QString Raw = document()->toRawText();
+    const qsizetype Breaks = Raw.count(QChar::ParagraphSeparator) + Raw.count(QChar::LineSeparator);
+    QString Result(Raw.size() + Breaks, Qt::Uninitialized);
+    QChar *Out = Result.data();
     for (const QChar Ch : Raw) {
-        if (Ch == QChar::ParagraphSeparator || Ch == QChar::LineSeparator)
-            Result += QStringLiteral("\r\n");
-        else
-            Result += Ch;
+        if (Ch == QChar::ParagraphSeparator || Ch == QChar::LineSeparator) {
+            *Out++ = u'\r';
+            *Out++ = u'\n';
+        } else {
+            *Out++ = Ch;
+        }
     }
     return Result;
 }
