@@ -17,23 +17,21 @@ namespace {
 struct Table {
     bool Valid = false;
     std::array<char16_t, 256> Chars{};
-    // Every character of the code page with its byte, sorted by character.
-    std::array<std::pair<char16_t, char>, 256> Bytes{};
+    // The byte of every character of the code page, -1 for the others.
+    std::array<qint16, 0x10000> Bytes{};
 
     std::optional<char> ByteOf(char16_t Ch) const {
-        if (Ch < 0x80 && Chars[Ch] == Ch)
-            return char(Ch);
-        const auto At = std::lower_bound(Bytes.begin(), Bytes.end(), std::pair(Ch, char(0)),
-                                         [](auto A, auto B) { return A.first < B.first; });
-        if (At == Bytes.end() || At->first != Ch)
+        const qint16 Byte = Bytes[Ch];
+        if (Byte < 0)
             return std::nullopt;
-        return At->second;
+        return char(Byte);
     }
 };
 
 const Table &Windows1251() {
     static const Table Built = [] {
         Table T;
+        T.Bytes.fill(-1);
         QStringDecoder Decoder("windows-1251", QStringDecoder::Flag::Stateless);
         QByteArray All(256, Qt::Uninitialized);
         for (int i = 0; i < 256; ++i)
@@ -43,9 +41,8 @@ const Table &Windows1251() {
             return T;
         for (int i = 0; i < 256; ++i) {
             T.Chars[i] = Decoded[i].unicode();
-            T.Bytes[i] = {Decoded[i].unicode(), char(i)};
+            T.Bytes[Decoded[i].unicode()] = qint16(i);
         }
-        std::sort(T.Bytes.begin(), T.Bytes.end());
         T.Valid = true;
         return T;
     }();

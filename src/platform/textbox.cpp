@@ -74,7 +74,8 @@ TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
 QString TextBox::Text() const {
     // toPlainText() would turn no-break spaces into plain ones.
     const QString Raw = document()->toRawText();
-    const qsizetype Breaks = Raw.count(QChar::ParagraphSeparator) + Raw.count(QChar::LineSeparator);
+    // Each paragraph ends in a separator but the last.
+    const qsizetype Breaks = document()->blockCount() - 1 + Raw.count(QChar::LineSeparator);
     QString Result(Raw.size() + Breaks, Qt::Uninitialized);
     QChar *Out = Result.data();
     for (const QChar Ch : Raw) {
