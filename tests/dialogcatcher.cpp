@@ -65,16 +65,17 @@ void DialogCatcher::TypeInto(QDialog *Dialog, const QString &Name) {
         Dialog->reject();
         return;
     }
-    // The dialog's completion rewrites the line when a full path typed key
-    // by key names a file of another folder; a person sees this and opens
-    // the folder first, then types the name.
+    // The dialog's completion rewrites the line while a full path is typed
+    // key by key, even one of the folder shown; a person opens the folder
+    // first, unless the dialog already shows it, then types the name.
     const QFileInfo Info(Name);
-    if (Info.isAbsolute() && Info.dir().exists() && !Info.isDir() &&
-        Files->directory() != Info.dir()) {
-        TypeLine(Line, Info.path());
-        if (!QTest::qWaitFor([&] { return Files->directory() == Info.dir(); })) {
-            Dialog->reject();
-            return;
+    if (Info.isAbsolute() && Info.dir().exists() && !Info.isDir()) {
+        if (Files->directory() != Info.dir()) {
+            TypeLine(Line, Info.path());
+            if (!QTest::qWaitFor([&] { return Files->directory() == Info.dir(); })) {
+                Dialog->reject();
+                return;
+            }
         }
         TypeLine(Line, Info.fileName());
     } else {
