@@ -89,6 +89,19 @@ wait_gone() {
   done
 }
 
+# wait_focus ID [SECONDS]: waits until the window ID holds the keyboard
+# focus, as a dialog does once it is shown active and takes the keys.
+# With no window manager the program gives the focus itself; keys sent
+# before that go to the window under the pointer, blocked by the dialog.
+wait_focus() {
+  local id=$1 limit=${2:-10}
+  local deadline=$((SECONDS + limit))
+  until [ "$(xdotool getwindowfocus -f 2>/dev/null)" = "$id" ]; do
+    [ $SECONDS -lt $deadline ] || fail "window $id did not take the keyboard focus within ${limit}s"
+    sleep 0.05
+  done
+}
+
 # start_scrivlo: starts the program from the user's folder DOCS, which then
 # holds the program as its dialogs' starting folder, and waits for its
 # window.
@@ -123,11 +136,19 @@ caption() {
   xdotool getwindowname "$WINDOW"
 }
 
+# expect_caption EXPECTED [SECONDS]: waits until the caption reads
+# EXPECTED. A command goes on after its dialog has closed (the file is
+# read or written, then the caption is set), so the caption is watched
+# until it changes rather than read once.
 expect_caption() {
-  local actual
-  actual=$(caption)
-  [ "$actual" = "$1" ] || fail "caption is '$actual', expected '$1'"
+  local expected=$1 limit=${2:-10} actual
+  local deadline=$((SECONDS + limit))
+  while actual=$(caption) && [ "$actual" != "$expected" ]; do
+    [ $SECONDS -lt $deadline ] || fail "caption is '$actual', expected '$expected' (waited ${limit}s)"
+    sleep 0.05
+  done
   note "caption '$actual'"
+  shot "caption"
 }
 
 # click_at X Y: a left click at a point of the main window.
@@ -171,21 +192,23 @@ press() {
   sleep 0.1
 }
 
-# copy_text FILE: selects the whole text and copies it, then writes what
-# the clipboard holds to FILE, as the user pasting it elsewhere would get.
-copy_text() {
+# expect_text EXPECTED [SECONDS]: selects the whole text and copies it,
+# then waits until the clipboard holds exactly EXPECTED (line ends as the
+# clipboard gives them, LF), as the user pasting it elsewhere gets it. The
+# clipboard is emptied first so that an earlier copy cannot pass for this
+# one, and read until the program has taken the keys and copied.
+expect_text() {
+  local expected=$1 limit=${2:-10}
+  local file=$SCENARIO_DIR/clipboard.$((STEP + 1))
+  local deadline=$((SECONDS + limit))
+  xclip -selection clipboard -i </dev/null
   click_text_end
   press ctrl+a ctrl+c
-  timeout 5 xclip -o -selection clipboard >"$1" 2>/dev/null || : >"$1"
-}
-
-# expect_text EXPECTED: the text area holds exactly EXPECTED (line ends as
-# the clipboard gives them, LF).
-expect_text() {
-  local file=$SCENARIO_DIR/clipboard.$STEP
-  copy_text "$file"
-  cmp -s "$file" <(printf '%s' "$1") ||
-    fail "the text reads '$(cat "$file")', expected '$1'"
+  while timeout 5 xclip -o -selection clipboard >"$file" 2>/dev/null || : >"$file"
+    ! cmp -s "$file" <(printf '%s' "$expected"); do
+    [ $SECONDS -lt $deadline ] || fail "the text reads '$(cat "$file")', expected '$expected' (waited ${limit}s)"
+    sleep 0.1
+  done
   note "text area holds $(wc -c <"$file") bytes as expected"
 }
 
@@ -194,7 +217,7 @@ expect_text() {
 answer_box() {
   local box
   box=$(wait_window '^Quorvel$')
-  sleep 0.2
+  wait_focus "$box"
   shot "message-box"
   press "$1"
   wait_gone '^Quorvel$'
@@ -207,7 +230,7 @@ in_file_dialog() {
   local title=$1 name=$2
   local dialog
   dialog=$(wait_window "^${title}\$")
-  sleep 0.3
+  wait_focus "$dialog"
   shot "dialog"
   type_text "$name"
   shot "dialog-name-typed"

@@ -9,7 +9,7 @@ expect_file_bytes() {
   local file=$1 expected=$2
   [ -f "$file" ] || fail "$file was not written"
   cmp -s "$file" <(printf '%s' "$expected" | iconv -f UTF-8 -t WINDOWS-1251) ||
-    fail "$file holds $(od -An -c "$file" | head -3)"
+    fail "$file holds $(wc -c <"$file") bytes, not the $(printf '%s' "$expected" | iconv -f UTF-8 -t WINDOWS-1251 | wc -c) expected: $(od -An -c "$file" | head -3)"
   note "$file holds the expected $(wc -c <"$file") bytes"
 }
 
@@ -52,6 +52,7 @@ scenario_save_as_new_document() {
   save_new_as notes
   expect_caption "Scrivlo / $DOCS/notes.TXT"
   expect_file_bytes "$DOCS/notes.TXT" "$LATIN"$'\r\n'"$CYRILLIC"$'\r\n'
+  [ ! -e "$DOCS/notes" ] || fail "the name as typed, without its extension, was written too"
   shot "saved"
 }
 
@@ -95,8 +96,8 @@ scenario_open_size_limit() {
   answer_box n
   in_file_dialog 'Edit file' big.txt
   answer_box Return
-  expect_caption 'Scrivlo / New document'
   expect_text 'kept'
+  expect_caption 'Scrivlo / New document'
   shot "refused"
 }
 
@@ -108,8 +109,8 @@ scenario_print_notice() {
   before=$(ls -A "$DOCS")
   click_button print
   answer_box Return
-  expect_caption 'Scrivlo / New document'
   expect_text 'to print'
+  expect_caption 'Scrivlo / New document'
   [ "$(ls -A "$DOCS")" = "$before" ] || fail "printing wrote to the folder"
   shot "after-print"
 }
