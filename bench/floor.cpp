@@ -2,6 +2,8 @@
 // tool bar, a text area and a status bar, with nothing of the editor's own.
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -18,7 +20,10 @@ int main(int argc, char *argv[]) {
     Layout->addWidget(Bar);
     Layout->addWidget(new QPlainTextEdit(&Window));
     Layout->addWidget(new QStatusBar(&Window));
-    Window.resize(505, 307);
+    // Where the editor opens, so that both start under the same conditions
+    // (the pointer over the text area, say).
+    Window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(505, 307),
+                                           Window.screen()->availableGeometry()));
     Window.show();
     return QApplication::exec();
 }

@@ -12,7 +12,7 @@ const QColor ButtonFace(0xC0, 0xC0, 0xC0);
 
 fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
     setWindowTitle(QStringLiteral("Scrivlo"));
-    setWindowIcon(QIcon(QStringLiteral(":/scrivlo.svg")));
+    setWindowIcon(platform::VectorIcon(QStringLiteral(":/scrivlo.svg")));
     resize(platform::TwipsToPixels(7575), platform::TwipsToPixels(4605));
     QPalette Palette = palette();
     Palette.setColor(QPalette::Window, ButtonFace);

@@ -96,11 +96,12 @@ QByteArray CodePage::FromUnicode(const QString &Text) const {
     const Table &Code = Windows1251();
     QByteArray Bytes(Text.size(), Qt::Uninitialized);
     char *Out = Bytes.data();
-    for (const QChar Ch : Text) {
-        const std::optional<char> Byte = Code.ByteOf(Ch.unicode());
-        if (!Byte)
+    const auto *In = reinterpret_cast<const char16_t *>(Text.utf16());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const qint16 Byte = Code.Bytes[In[i]];
+        if (Byte < 0)
             throw Unencodable(Code, Text);
-        *Out++ = *Byte;
+        Out[i] = char(Byte);
     }
     return Bytes;
 }

@@ -11,17 +11,19 @@ namespace platform {
 
 namespace {
 
-class MaskedSvgEngine : public QIconEngine {
+// Draws an SVG source at whatever size and pixel ratio is asked for, once
+// each: a tool bar repaints its buttons often. Pixels of the mask colour,
+// where one is given, come out transparent.
+class VectorEngine : public QIconEngine {
 public:
-    MaskedSvgEngine(const QString &Source, QColor Mask) : Source(Source), Mask(Mask) {}
+    VectorEngine(const QString &Source, QColor Mask) : Source(Source), Mask(Mask) {}
 
-    QIconEngine *clone() const override { return new MaskedSvgEngine(Source, Mask); }
+    QIconEngine *clone() const override { return new VectorEngine(Source, Mask); }
 
     void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode,
                QIcon::State State) override {
         const qreal Ratio = Painter->device() ? Painter->device()->devicePixelRatioF() : 1.0;
-        QPixmap Pix = scaledPixmap(Rect.size() * Ratio, Mode, State, Ratio);
-        Painter->drawPixmap(Rect, Pix);
+        Painter->drawPixmap(Rect, scaledPixmap(Rect.size() * Ratio, Mode, State, Ratio));
     }
 
     QPixmap pixmap(const QSize &Size, QIcon::Mode Mode, QIcon::State State) override {
@@ -30,16 +32,21 @@ public:
 
     // Size is in device pixels, as QIcon hands it over.
     QPixmap scaledPixmap(const QSize &Size, QIcon::Mode, QIcon::State, qreal Scale) override {
+        for (const QPixmap &Drawn : std::as_const(Drawings))
+            if (Drawn.size() == Size && Drawn.devicePixelRatio() == Scale)
+                return Drawn;
         QImage Image(Size, QImage::Format_ARGB32_Premultiplied);
         Image.fill(Qt::transparent);
-        QSvgRenderer Renderer(Source);
         {
+            QSvgRenderer Renderer(Source);
             QPainter Painter(&Image);
             Renderer.render(&Painter);
         }
         QPixmap Pix = QPixmap::fromImage(Image);
-        Pix.setMask(Pix.createMaskFromColor(Mask, Qt::MaskInColor));
+        if (Mask.isValid())
+            Pix.setMask(Pix.createMaskFromColor(Mask, Qt::MaskInColor));
         Pix.setDevicePixelRatio(Scale);
+        Drawings.append(Pix);
         return Pix;
     }
 
@@ -48,9 +55,14 @@ public:
 private:
     QString Source;
     QColor Mask;
+    QList<QPixmap> Drawings;
 };
 
 } // namespace
+
+QIcon VectorIcon(const QString &Source) {
+    return QIcon(new VectorEngine(Source, QColor()));
+}
 
 ImageList::ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor)
     : QObject(Owner), Width(ImageWidth), Height(ImageHeight), Mask(MaskColor) {}
@@ -81,7 +93,7 @@ QIcon ImageList::Icon(const QString &Key) const {
     const Image *Entry = Find(Key);
     if (Entry == nullptr)
         return QIcon();
-    return QIcon(new MaskedSvgEngine(Entry->Source, Mask));
+    return QIcon(new VectorEngine(Entry->Source, Mask));
 }
 
 } // namespace platform

@@ -37,4 +37,7 @@ private:
     QList<Image> Images;
 };
 
+// An SVG source as an icon, drawn for each size and pixel ratio asked for.
+QIcon VectorIcon(const QString &Source);
+
 } // namespace platform

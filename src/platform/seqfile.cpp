@@ -80,7 +80,8 @@ void SeqFile::OpenOutput(const QString &Path) {
 }
 
 void SeqFile::Print(const QString &Text) {
-    Output += Ansi.FromUnicode(Text + QStringLiteral("\r\n"));
+    Output += Ansi.FromUnicode(Text);
+    Output += "\r\n";
 }
 
 void SeqFile::Close() {

@@ -73,19 +73,9 @@ TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
 
 QString TextBox::Text() const {
     // toPlainText() would turn no-break spaces into plain ones.
-    const QString Raw = document()->toRawText();
-    // Each paragraph ends in a separator but the last.
-    const qsizetype Breaks = document()->blockCount() - 1 + Raw.count(QChar::LineSeparator);
-    QString Result(Raw.size() + Breaks, Qt::Uninitialized);
-    QChar *Out = Result.data();
-    for (const QChar Ch : Raw) {
-        if (Ch == QChar::ParagraphSeparator || Ch == QChar::LineSeparator) {
-            *Out++ = u'\r';
-            *Out++ = u'\n';
-        } else {
-            *Out++ = Ch;
-        }
-    }
+    QString Result = document()->toRawText();
+    Result.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    Result.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
     return Result;
 }
 
