@@ -80,6 +80,12 @@ void tst_textbox::lineBreaksBecomeCrLf() {
     QCOMPARE(Box->Text(), QStringLiteral("ab\r\nc\r\nd"));
     Box->SetText(QStringLiteral("a\rb\nc\u2028d"));
     QCOMPARE(Box->Text(), QStringLiteral("a\r\nb\r\nc\r\nd"));
+    // A line separator that reached the document some other way (an input
+    // method, say) reads as CR LF too.
+    QTextCursor End = Box->textCursor();
+    End.movePosition(QTextCursor::End);
+    End.insertText(QStringLiteral("\u2028e\u2028\u2028"));
+    QCOMPARE(Box->Text(), QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\n\r\n"));
 }
 
 void tst_textbox::setRaisesChangeOnce() {

@@ -2,6 +2,8 @@
 
 #include "fonts.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -73,9 +75,29 @@ TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
 
 QString TextBox::Text() const {
     // toPlainText() would turn no-break spaces into plain ones.
-    QString Result = document()->toRawText();
-    Result.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    Result.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    QString Raw = document()->toRawText();
+    // Each paragraph ends in a separator but the last; each becomes CR LF,
+    // and so does any line separator within a paragraph.
+    qsizetype Breaks = document()->blockCount() - 1;
+    if (Raw.contains(QChar::LineSeparator)) {
+        Breaks += Raw.count(QChar::LineSeparator);
+        Raw.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+    }
+    QString Result(Raw.size() + Breaks, Qt::Uninitialized);
+    QChar *Out = Result.data();
+    qsizetype From = 0;
+    for (;;) {
+        const qsizetype At = Raw.indexOf(QChar::ParagraphSeparator, From);
+        const qsizetype Length = (At < 0 ? Raw.size() : At) - From;
+        std::copy_n(Raw.constData() + From, Length, Out);
+        Out += Length;
+        if (At < 0)
+            break;
+        *Out++ = u'\r';
+        *Out++ = u'\n';
+        From = At + 1;
+    }
+    Result.truncate(Out - Result.constData());
     return Result;
 }
 
