@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStyle>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
