@@ -11,6 +11,15 @@ constexpr qint32 MaxText = 30000;
 
 const QString CrLf = QStringLiteral("\r\n");
 
+// The operation, the file and the system's reason in parentheses, with no
+// blank before them: "Open file error /tmp/a.txt(Permission denied)".
+void ShowFileError(const QString &Operation, const QString &FileName,
+                   const platform::Error &Failure) {
+    platform::MsgBox(Operation + FileName + QStringLiteral("(") + Failure.Description +
+                         QStringLiteral(")"),
+                     platform::vbCritical);
+}
+
 } // namespace
 
 bool fTextEdit::LoadText(const QString &FileName) {
@@ -33,9 +42,7 @@ bool fTextEdit::LoadText(const QString &FileName) {
             Result = true;
         }
     } catch (const platform::Error &Failure) {
-        platform::MsgBox(QStringLiteral("Open file error ") + FileName + QStringLiteral("(") +
-                             Failure.Description + QStringLiteral(")"),
-                         platform::vbCritical);
+        ShowFileError(QStringLiteral("Open file error "), FileName, Failure);
     }
     return Result;
 }
@@ -53,9 +60,7 @@ bool fTextEdit::SaveText(const QString &FileName) {
         File.Close();
         Result = true;
     } catch (const platform::Error &Failure) {
-        platform::MsgBox(QStringLiteral("File write error ") + FileName + QStringLiteral("(") +
-                             Failure.Description + QStringLiteral(")"),
-                         platform::vbCritical);
+        ShowFileError(QStringLiteral("File write error "), FileName, Failure);
     }
     return Result;
 }
