@@ -2,6 +2,8 @@
 #include "editor/fTextEdit.h"
 #include "platform/twips.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -47,6 +49,14 @@ void tst_window::startState() {
     QCOMPARE(Window->size(), QSize(505, 307));
     QCOMPARE(Window->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
     QVERIFY(!Window->windowIcon().isNull());
+    // Start-up makes nothing the window does not show: no dialog waits in
+    // the background, and the one window of its own is the editor's.
+    QWidgetList Own;
+    for (QWidget *TopLevel : QApplication::topLevelWidgets())
+        if (TopLevel->parentWidget() == nullptr)
+            Own << TopLevel;
+    QCOMPARE(Own, QWidgetList({Window}));
+    QVERIFY(Window->findChildren<QDialog *>().isEmpty());
     const QRect Screen = Window->screen()->availableGeometry();
     QVERIFY(qAbs(Window->geometry().center().x() - Screen.center().x()) <= 1);
     QVERIFY(qAbs(Window->geometry().center().y() - Screen.center().y()) <= 1);
