@@ -54,9 +54,13 @@ void FileChooser::UsePatterns(const QString &Description) {
 void FileChooser::accept() {
     const QString Chosen = selectedFiles().value(0);
     if (PathMustExist && !Chosen.isEmpty() && !QFileInfo(Chosen).absoluteDir().exists()) {
-        QMessageBox::warning(this, windowTitle(),
-                             Chosen + QStringLiteral("\nThe folder does not exist.\n"
-                                                     "Check the path and try again."));
+        // The typed path is shown as it is, never read as markup.
+        QMessageBox Refusal(QMessageBox::Warning, windowTitle(),
+                            Chosen + QStringLiteral("\nThe folder does not exist.\n"
+                                                    "Check the path and try again."),
+                            QMessageBox::Ok, this);
+        Refusal.setTextFormat(Qt::PlainText);
+        Refusal.exec();
         return;
     }
     QFileDialog::accept();
