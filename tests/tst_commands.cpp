@@ -1,5 +1,6 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,16 +31,6 @@ private:
 namespace {
 
 const QString NoFile = "New document";
-
-bool WriteBytes(const QString &Path, const QByteArray &Bytes) {
-    QFile File(Path);
-    return File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size();
-}
-
-QByteArray ReadBytes(const QString &Path) {
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<none>");
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QPixmapCache>
@@ -44,11 +45,6 @@ long ResidentKiB() {
         return -1;
     const QList<QByteArray> Fields = Statm.readAll().split(' ');
     return Fields.size() > 1 ? Fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
-}
-
-QByteArray ReadAll(const QString &Path) {
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
 }
 
 // One character key, as the keyboard sends it: the key names the
@@ -129,7 +125,7 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     Catcher.Expect(DialogCatcher::Type(Path));
     Click(Window, "save");
     QCOMPARE(Window.FileName(), Path);
-    const QByteArray First = ReadAll(Path);
+    const QByteArray First = ReadBytes(Path);
     QStringEncoder Encoder("windows-1251");
     QCOMPARE(First, QByteArray(Encoder.encode(Typed)) + (Typed.endsWith("\r\n") ? "" : "\r\n"));
 
@@ -139,7 +135,7 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
         Click(Window, "open");
         QVERIFY2(!Window.IsChanged(), qPrintable(QString::number(Cycle)));
         Click(Window, "save");
-        QVERIFY2(ReadAll(Path) == First, qPrintable(QString::number(Cycle)));
+        QVERIFY2(ReadBytes(Path) == First, qPrintable(QString::number(Cycle)));
         // Qt keeps the file dialog's icons in its pixmap cache, which grows
         // up to its own bound; the editor's memory is what is left.
         QPixmapCache::clear();

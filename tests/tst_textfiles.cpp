@@ -2,6 +2,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "misc/modMisc.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,16 +42,6 @@ private:
 };
 
 namespace {
-
-bool WriteBytes(const QString &Path, const QByteArray &Bytes) {
-    QFile File(Path);
-    return File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size();
-}
-
-QByteArray ReadBytes(const QString &Path) {
-    QFile File(Path);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<unreadable>");
-}
 
 bool IsFifo(const QString &Path) {
     struct stat Info;
