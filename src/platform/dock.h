@@ -13,7 +13,6 @@ class Docker : public QObject {
 public:
     Docker(QWidget *Bar, DockEdge Edge, int Thickness);
 
-    int Thickness() const { return Size; }
     void Dock();
 
 protected:

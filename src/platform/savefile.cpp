@@ -29,13 +29,15 @@ void WriteChecked(QSaveFile &File, const QByteArray &Bytes) {
         throw FileError(File);
 }
 
-} // namespace
-
+// Only a regular file, or nothing yet, may be replaced; a symbolic link
+// counts as its target.
 void CheckWriteTarget(const QString &Path) {
     const QFileInfo Target(Path);
     if (Target.exists() && !Target.isFile())
         throw NotRegular(Target.isDir());
 }
+
+} // namespace
 
 void WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
     CheckWriteTarget(Path);

@@ -74,7 +74,6 @@ QString SeqFile::LineInput(qint32 MaxLength) {
 }
 
 void SeqFile::OpenOutput(const QString &Path) {
-    CheckWriteTarget(Path);
     OutputPath = Path;
     Output.clear();
 }

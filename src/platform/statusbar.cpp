@@ -23,7 +23,7 @@ StatusBar::StatusBar(QWidget *Parent, int HeightTwips) : QWidget(Parent) {
     Layout = new QHBoxLayout(this);
     Layout->setContentsMargins(0, 1, 0, 0);
     Layout->setSpacing(2);
-    Dock = new Docker(this, DockEdge::Bottom, TwipsToPixels(HeightTwips));
+    new Docker(this, DockEdge::Bottom, TwipsToPixels(HeightTwips));
 }
 
 void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize AutoSize,

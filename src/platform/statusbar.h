@@ -9,8 +9,6 @@ class QLabel;
 
 namespace platform {
 
-class Docker;
-
 enum class PanelSize {
     Spring,   // takes the width the other panels leave
     Contents, // fits its text
@@ -47,7 +45,6 @@ public:
 private:
     QHBoxLayout *Layout;
     QList<StatusPanel> Entries;
-    Docker *Dock;
 };
 
 } // namespace platform

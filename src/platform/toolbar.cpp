@@ -16,7 +16,8 @@ ToolBar::ToolBar(QWidget *Parent, int WidthTwips) : QToolBar(Parent) {
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setIconSize(QSize(16, 16));
     setContentsMargins(0, 0, 0, 0);
-    Dock = new Docker(this, DockEdge::Left, TwipsToPixels(WidthTwips));
+    // The docker belongs to the bar and follows its window's resizes.
+    new Docker(this, DockEdge::Left, TwipsToPixels(WidthTwips));
 }
 
 void ToolBar::AddButton(const QString &Key, const QString &ToolTipText, const QString &Image,

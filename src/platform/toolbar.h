@@ -8,7 +8,6 @@ class QToolButton;
 
 namespace platform {
 
-class Docker;
 class ImageList;
 
 // One entry of the tool bar; a separator has no key, tool tip or image.
@@ -43,7 +42,6 @@ signals:
 private:
     QList<Button> Entries;
     QList<QAction *> Actions;
-    Docker *Dock;
 };
 
 } // namespace platform
