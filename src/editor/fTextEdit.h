@@ -73,8 +73,8 @@ private:
     // commands.cpp: whether the text may be dropped, asking to save it first
     // when it was changed.
     bool MayDropText();
-    // commands.cpp: the document now is the text area's text as FileName
-    // holds it: its name, no change since, and the caption.
+    // commands.cpp: after a New, Open or Save that was done, the document
+    // is the file FileName, unchanged since, and the caption names it.
     void SetDocument(const QString &FileName);
 
     QString sFileName;
