@@ -1,6 +1,7 @@
 #include "form.h"
 
 #include "imagelist.h"
+#include "twips.h"
 
 #include <QCloseEvent>
 #include <QScreen>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "twips.h"
-
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -30,13 +28,14 @@ public:
     // Sizes the inner area to Width by Height twips.
     void SetClientSize(double Width, double Height);
 
+    // The title bar shows Caption as it is, "[*]" included.
     void SetCaption(const QString &Caption);
     // The window icon, drawn from an SVG source at every size asked for.
     void SetIcon(const QString &Source);
     void SetBackColor(QColor Color);
     // The window's default font. Qt draws all text from Unicode, so the
     // character set picks no glyphs; it is kept as the design gave it.
-    void SetFont(const QString &Name, double Size, bool Bold, qint16 Charset);
+    void SetFont(const QString &Name, double Size, bool Bold, qint16 CharacterSet);
     qint16 FontCharset() const { return Charset; }
     // Places the window in the middle of its screen's free area.
     void CenterOnScreen();
