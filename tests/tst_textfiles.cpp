@@ -137,29 +137,33 @@ void tst_textfiles::load() {
     QFETCH(QString, Message);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    const QString Folder = ChildProcess::InChild() ? ChildProcess::Folder() : Dir.path();
-    const QString Path = Folder + "/doc.txt";
-    if (!ChildProcess::InChild()) {
-        QVERIFY(Make(Kind, Path, Content));
-        if (Kind == "unreadable") {
-            QVERIFY(::chmod(QFile::encodeName(Folder).constData(), 0755) == 0);
-            RUN_IN_CHILD(Folder, ChildProcess::AsNobody());
+    const QString Path = Dir.filePath("doc.txt");
+    QVERIFY(Make(Kind, Path, Content));
+    const auto Check = [&] {
+        Window->txtText->SetText("previous\r\n");
+        DialogCatcher Catcher;
+        if (!Message.isEmpty())
+            Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        QElapsedTimer Clock;
+        Clock.start();
+        QTEST(Window->LoadText(Path), "Loaded");
+        QVERIFY2(Clock.elapsed() < 10000, "loading ran on past the limit");
+        QTEST(Window->txtText->Text(), "Text");
+        QCOMPARE(Catcher.Unexpected, 0);
+        QCOMPARE(Catcher.Dialogs.size(), Message.isEmpty() ? 0 : 1);
+        if (!Message.isEmpty()) {
+            QCOMPARE(Catcher.Dialogs[0].Text, Message.arg(Path));
+            QCOMPARE(Catcher.Dialogs[0].Icon, QMessageBox::Critical);
         }
-    }
-    Window->txtText->SetText("previous\r\n");
-    DialogCatcher Catcher;
-    if (!Message.isEmpty())
-        Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-    QElapsedTimer Clock;
-    Clock.start();
-    QTEST(Window->LoadText(Path), "Loaded");
-    QVERIFY2(Clock.elapsed() < 10000, "loading ran on past the limit");
-    QTEST(Window->txtText->Text(), "Text");
-    QCOMPARE(Catcher.Unexpected, 0);
-    QCOMPARE(Catcher.Dialogs.size(), Message.isEmpty() ? 0 : 1);
-    if (!Message.isEmpty()) {
-        QCOMPARE(Catcher.Dialogs[0].Text, Message.arg(Path));
-        QCOMPARE(Catcher.Dialogs[0].Icon, QMessageBox::Critical);
+    };
+    if (Kind == "unreadable") {
+        QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), 0755) == 0);
+        RUN_IN_CHILD(([&] {
+            QVERIFY(ChildProcess::BecomeNobody());
+            Check();
+        }));
+    } else {
+        Check();
     }
 }
 
@@ -196,18 +200,22 @@ void tst_textfiles::fileExists() {
     QFETCH(QString, Name);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    const QString Folder = ChildProcess::InChild() ? ChildProcess::Folder() : Dir.path();
-    const QString Path = Folder + "/a.txt";
-    if (!ChildProcess::InChild()) {
-        QVERIFY(Make(Kind, Path, "abc"));
-        if (Kind == "unreadable") {
-            QVERIFY(::chmod(QFile::encodeName(Folder).constData(), 0755) == 0);
-            RUN_IN_CHILD(Folder, ChildProcess::AsNobody());
-        }
+    const QString Path = Dir.filePath("a.txt");
+    QVERIFY(Make(Kind, Path, "abc"));
+    const auto Check = [&] {
+        DialogCatcher Catcher;
+        QTEST(modMisc::FileExists(Name.contains("%1") ? Name.arg(Path) : Name), "Exists");
+        QCOMPARE(Catcher.Dialogs.size(), 0);
+    };
+    if (Kind == "unreadable") {
+        QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), 0755) == 0);
+        RUN_IN_CHILD(([&] {
+            QVERIFY(ChildProcess::BecomeNobody());
+            Check();
+        }));
+    } else {
+        Check();
     }
-    DialogCatcher Catcher;
-    QTEST(modMisc::FileExists(Name.contains("%1") ? Name.arg(Path) : Name), "Exists");
-    QCOMPARE(Catcher.Dialogs.size(), 0);
 }
 
 void tst_textfiles::save_data() {
@@ -343,28 +351,28 @@ void tst_textfiles::fullDiskKeepsOldFileAndDocument() {
     QFETCH(qint64, Limit);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    if (!ChildProcess::InChild()) {
-        QVERIFY(WriteBytes(Dir.filePath("a.txt"), "old\r\n"));
-        RUN_IN_CHILD(Dir.path(), ChildProcess::WithFileSizeLimit(Limit));
-    }
-    const QString Path = ChildProcess::Folder() + "/a.txt";
-    DialogCatcher Catcher;
-    Catcher.Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget("open")->click();
-    QCOMPARE(Window->FileName(), Path);
-    const QString Text = QString(Length - 2, 'x') + "\r\n";
-    Window->txtText->SetText(Text);
-    Window->SetChanged(true);
-    Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-    Window->Toolbar->ButtonWidget("save")->click();
-    QCOMPARE(Catcher.Unexpected, 0);
-    QCOMPARE(Catcher.Dialogs.size(), 2);
-    QCOMPARE(Catcher.Dialogs[1].Text, "File write error " + Path + "(File too large)");
-    QCOMPARE(ReadBytes(Path), QByteArray("old\r\n"));
-    QCOMPARE(Entries(ChildProcess::Folder()), QStringList{"a.txt"});
-    QCOMPARE(Window->FileName(), Path);
-    QCOMPARE(ChangedFlagText(Window), "changed");
-    QCOMPARE(Window->txtText->Text(), Text);
+    const QString Path = Dir.filePath("a.txt");
+    QVERIFY(WriteBytes(Path, "old\r\n"));
+    RUN_IN_CHILD([&] {
+        QVERIFY(ChildProcess::LimitFileSize(Limit));
+        DialogCatcher Catcher;
+        Catcher.Expect(DialogCatcher::Type(Path));
+        Window->Toolbar->ButtonWidget("open")->click();
+        QCOMPARE(Window->FileName(), Path);
+        const QString Text = QString(Length - 2, 'x') + "\r\n";
+        Window->txtText->SetText(Text);
+        Window->SetChanged(true);
+        Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        Window->Toolbar->ButtonWidget("save")->click();
+        QCOMPARE(Catcher.Unexpected, 0);
+        QCOMPARE(Catcher.Dialogs.size(), 2);
+        QCOMPARE(Catcher.Dialogs[1].Text, "File write error " + Path + "(File too large)");
+        QCOMPARE(ReadBytes(Path), QByteArray("old\r\n"));
+        QCOMPARE(Entries(Dir.path()), QStringList{"a.txt"});
+        QCOMPARE(Window->FileName(), Path);
+        QCOMPARE(ChangedFlagText(Window), "changed");
+        QCOMPARE(Window->txtText->Text(), Text);
+    });
 }
 
 void tst_textfiles::permissionsOfUnprivilegedUser_data() {
@@ -391,42 +399,36 @@ void tst_textfiles::permissionsOfUnprivilegedUser_data() {
 }
 
 void tst_textfiles::permissionsOfUnprivilegedUser() {
+    QFETCH(int, FolderMode);
     QFETCH(QByteArray, Existing);
+    QFETCH(int, FileMode);
+    QFETCH(qint64, Limit);
+    QFETCH(QString, Text);
     QFETCH(QString, Description);
     QFETCH(QByteArray, After);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    if (!ChildProcess::InChild()) {
-        QFETCH(int, FolderMode);
-        QFETCH(int, FileMode);
-        QFETCH(qint64, Limit);
-        const QByteArray File = QFile::encodeName(Dir.filePath("a.txt"));
-        if (!Existing.isEmpty()) {
-            QVERIFY(WriteBytes(Dir.filePath("a.txt"), Existing));
-            QVERIFY(::chmod(File.constData(), FileMode) == 0);
-        }
-        QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), FolderMode) == 0);
-        const ChildProcess::Setup Nobody = ChildProcess::AsNobody();
-        const ChildProcess::Setup Full = ChildProcess::WithFileSizeLimit(Limit);
-        RUN_IN_CHILD(Dir.path(), ([=] {
-                         if (Limit > 0)
-                             Full();
-                         Nobody();
-                     }));
+    const QString Path = Dir.filePath("a.txt");
+    if (!Existing.isEmpty()) {
+        QVERIFY(WriteBytes(Path, Existing));
+        QVERIFY(::chmod(QFile::encodeName(Path).constData(), FileMode) == 0);
     }
-    const QString Path = ChildProcess::Folder() + "/a.txt";
-    QFETCH(QString, Text);
-    Window->txtText->SetText(Text);
-    DialogCatcher Catcher;
-    if (!Description.isEmpty())
-        Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-    QCOMPARE(Window->SaveText(Path), Description.isEmpty());
-    QCOMPARE(Catcher.Unexpected, 0);
-    if (!Description.isEmpty())
-        QCOMPARE(Catcher.Dialogs[0].Text, "File write error " + Path + "(" + Description + ")");
-    QCOMPARE(QFile::exists(Path) ? ReadBytes(Path) : QByteArray("<none>"), After);
-    QCOMPARE(Entries(ChildProcess::Folder()),
-             After == "<none>" ? QStringList() : QStringList{"a.txt"});
+    QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), FolderMode) == 0);
+    RUN_IN_CHILD([&] {
+        if (Limit > 0)
+            QVERIFY(ChildProcess::LimitFileSize(Limit));
+        QVERIFY(ChildProcess::BecomeNobody());
+        Window->txtText->SetText(Text);
+        DialogCatcher Catcher;
+        if (!Description.isEmpty())
+            Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        QCOMPARE(Window->SaveText(Path), Description.isEmpty());
+        QCOMPARE(Catcher.Unexpected, 0);
+        if (!Description.isEmpty())
+            QCOMPARE(Catcher.Dialogs[0].Text, "File write error " + Path + "(" + Description + ")");
+        QCOMPARE(QFile::exists(Path) ? ReadBytes(Path) : QByteArray("<none>"), After);
+        QCOMPARE(Entries(Dir.path()), After == "<none>" ? QStringList() : QStringList{"a.txt"});
+    });
 }
 
 QTEST_MAIN(tst_textfiles)
