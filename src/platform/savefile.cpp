@@ -96,7 +96,7 @@ public:
             else if (errno != EEXIST)
                 break;
         }
-        Failure = errno;
+        Reason = errno;
     }
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
@@ -109,8 +109,9 @@ public:
 
     bool IsOpen() const { return File >= 0; }
     // Why the file could not be made.
-    int Failure = 0;
+    int Failure() const { return Reason; }
     int Get() const { return File; }
+    // Puts the file in Target's place.
     void Replace(const QByteArray &Target) {
         if (::rename(Path.constData(), Target.constData()) != 0)
             throw SystemError(errno);
@@ -119,6 +120,7 @@ public:
 
 private:
     int File = -1;
+    int Reason = 0;
     QByteArray Path;
 };
 
@@ -182,7 +184,9 @@ bool AttributeValue(int File, const QByteArray &Name, QByteArray &Value) {
 
 // Gives New exactly Old's extended attributes, which hold its POSIX ACLs
 // among others; a new file may have got some of its own from the folder's
-// default ACL. False where one cannot be read, set or removed.
+// default ACL. False where one cannot be read, set or removed. Attributes
+// the system hides from the process (the trusted ones, from anyone but
+// root) are not seen, and so not kept.
 bool CopyAttributes(int Old, int New) {
     QList<QByteArray> OldNames, NewNames;
     if (!AttributeNames(Old, OldNames) || !AttributeNames(New, NewNames))
@@ -244,9 +248,9 @@ void WriteInPlace(int File, const QByteArray &Bytes) {
 bool Replace(const QByteArray &Target, int Old, const struct stat &Was, const QByteArray &Bytes) {
     TempFile New(Split(Target), 0600);
     if (!New.IsOpen()) {
-        if (New.Failure == EACCES)
+        if (New.Failure() == EACCES)
             return false;
-        throw SystemError(New.Failure);
+        throw SystemError(New.Failure());
     }
     if (!CarryIdentity(Old, Was, New.Get()))
         return false;
@@ -260,7 +264,7 @@ bool Replace(const QByteArray &Target, int Old, const struct stat &Was, const QB
 void CreateNew(const QByteArray &Target, const QByteArray &Bytes) {
     TempFile New(Split(Target), 0666);
     if (!New.IsOpen())
-        throw SystemError(New.Failure);
+        throw SystemError(New.Failure());
     WriteFromStart(New.Get(), Bytes);
     Flush(New.Get());
     New.Replace(Target);
