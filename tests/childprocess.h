@@ -21,7 +21,9 @@ struct Outcome {
 };
 
 // Runs Check in a forked child and waits for it. The child ends with code 0
-// when none of the test's checks failed in it.
+// when none of the test's checks failed in it. A fork copies only the
+// calling thread: the tests fork while the program has no other (a file
+// dialog's folder model starts one, so it is opened in the child).
 Outcome Run(const std::function<void()> &Check);
 
 // The following run in the child only.
