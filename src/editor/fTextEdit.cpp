@@ -48,6 +48,7 @@ fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
     connect(txtText, &platform::TextBox::KeyDown, this, &fTextEdit::txtText_KeyDown);
     connect(txtText, &platform::TextBox::KeyUp, this, &fTextEdit::txtText_KeyUp);
     connect(txtText, &platform::TextBox::MouseUp, this, &fTextEdit::txtText_MouseUp);
+    connect(txtText, &platform::TextBox::Scroll, this, &fTextEdit::txtText_Scroll);
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));

@@ -41,6 +41,7 @@ public:
     void txtText_KeyDown(int KeyCode, int Shift);
     void txtText_KeyUp(int KeyCode, int Shift);
     void txtText_MouseUp(int Button, int Shift, float X, float Y);
+    void txtText_Scroll();
     void ShowCaretPos();
 
     // layout_ruler.cpp: sizing the text area and drawing the column ruler.

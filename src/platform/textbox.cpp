@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -71,6 +72,12 @@ TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
     // column ruler expects it.
     document()->setDocumentMargin(0);
     connect(this, &QPlainTextEdit::textChanged, this, &TextBox::Change);
+
+    QScrollBar *Bar = horizontalScrollBar();
+    Bar->setSingleStep(ScrollColumn);
+    connect(Bar, &QScrollBar::actionTriggered, this, &TextBox::SnapScrollAction);
+    connect(Bar, &QScrollBar::rangeChanged, this, &TextBox::SnapScrollRange);
+    connect(Bar, &QScrollBar::valueChanged, this, &TextBox::HScrollChanged);
 }
 
 QString TextBox::Text() const {
@@ -150,6 +157,64 @@ qint32 TextBox::CaretPos() const {
 
 qint32 TextBox::HScrollPos() const {
     return horizontalScrollBar()->value();
+}
+
+// The nearest whole column within the scroll bar's range, whose ends stand
+// on whole columns themselves.
+int TextBox::OnColumn(int Pos) const {
+    const QScrollBar *Bar = horizontalScrollBar();
+    const int Nearest = (Pos + ScrollColumn / 2) / ScrollColumn * ScrollColumn;
+    return std::clamp(Nearest, Bar->minimum(), Bar->maximum());
+}
+
+// Arrow and page clicks, a drag of the slider and the wheel land on a
+// whole column before the text moves at all.
+void TextBox::SnapScrollAction() {
+    QScrollBar *Bar = horizontalScrollBar();
+    Bar->setSliderPosition(OnColumn(Bar->sliderPosition()));
+}
+
+// Fully right must still show the last column, so the range ends on the
+// next whole column past the text's width.
+void TextBox::SnapScrollRange(int Min, int Max) {
+    const int Spare = Max % ScrollColumn;
+    if (Spare != 0)
+        horizontalScrollBar()->setRange(Min, Max + ScrollColumn - Spare);
+}
+
+// Anything else that sets the position between two columns (a glyph of
+// another width before the caret) is moved to the nearest one; only a
+// position on a whole column is reported.
+void TextBox::HScrollChanged(int Pos) {
+    const int Column = OnColumn(Pos);
+    if (Column != Pos) {
+        horizontalScrollBar()->setValue(Column);
+        return;
+    }
+    emit Scroll();
+}
+
+// A viewport of whole columns makes every position the caret scrolls to,
+// its right edge against the viewport's, a whole column too.
+void TextBox::resizeEvent(QResizeEvent *Event) {
+    QPlainTextEdit::resizeEvent(Event);
+    const int Right = viewportMargins().right();
+    const int Spare = std::max(viewport()->width() + Right, 0) % ScrollColumn;
+    if (Spare != Right)
+        setViewportMargins(0, 0, Spare, 0);
+}
+
+// The pixels left over beside the vertical scroll bar look like the text's
+// own blank background, not like the window behind it.
+bool TextBox::event(QEvent *Event) {
+    const bool Result = QPlainTextEdit::event(Event);
+    if (Event->type() == QEvent::Paint && viewportMargins().right() > 0) {
+        const QRect Text = viewport()->geometry();
+        QPainter Painter(this);
+        Painter.fillRect(Text.right() + 1, Text.top(), viewportMargins().right(), Text.height(),
+                         palette().base());
+    }
+    return Result;
 }
 
 void TextBox::keyPressEvent(QKeyEvent *Event) {

@@ -31,24 +31,37 @@ public:
     qint32 LineIndex(qint32 Line) const;
     // The caret: the end of the selection the user moves.
     qint32 CaretPos() const;
-    // Horizontal scroll offset of the content, in pixels.
+    // Horizontal scroll offset of the content, in pixels. It only ever
+    // stands on a whole number of columns of ScrollColumn pixels.
     qint32 HScrollPos() const;
+
+    // The column ruler takes every 8 pixels of horizontal scroll for one
+    // character column, and the text's glyphs advance exactly that much.
+    static constexpr int ScrollColumn = 8;
 
 signals:
     void Change();
     void KeyDown(int KeyCode, int Shift);
     void KeyUp(int KeyCode, int Shift);
     void MouseUp(int Button, int Shift, float X, float Y);
+    // The horizontal scroll position changed, whatever moved it.
+    void Scroll();
 
 protected:
+    bool event(QEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void keyReleaseEvent(QKeyEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
     void insertFromMimeData(const QMimeData *Source) override;
 
 private:
     qint32 IndexOf(int DocumentPos) const;
+    int OnColumn(int Pos) const;
+    void SnapScrollAction();
+    void SnapScrollRange(int Min, int Max);
+    void HScrollChanged(int Pos);
 };
 
 } // namespace platform
