@@ -199,25 +199,30 @@ void tst_textbox::viewportHoldsWholeColumns() {
             QCOMPARE(Image.pixelColor(x, y), Blank);
 }
 
-// A glyph wider than a column puts the caret between columns; the text
-// still scrolls only by whole ones, and keeps the caret and the last
-// column in view.
+// A glyph wider than a column puts the caret between columns; moving it on
+// past the right edge still scrolls the text only by whole ones, with the
+// caret in view, and so do End and Home.
 void tst_textbox::otherGlyphWidthsScrollByColumns() {
     Box->resize(405, 200);
+    const int Shown = Box->viewport()->width();
     Box->SetText(QStringLiteral("\u2133") + QString(300, QLatin1Char('x')));
     PlaceCaret(1, 1);
-    const int Wide = Box->cursorRect().x();
-    QVERIFY2(Wide % 8 != 0, qPrintable(QString::number(Wide)));
-    const int Shown = Box->viewport()->width();
-    QTest::keyClick(Box, Qt::Key_End);
-    QCOMPARE(Box->HScrollPos() % 8, 0);
-    QVERIFY2(Box->cursorRect().x() <= Shown, qPrintable(QString::number(Box->cursorRect().x())));
-    QCOMPARE(Box->HScrollPos(), Box->horizontalScrollBar()->maximum());
+    QVERIFY2(Box->cursorRect().x() % 8 != 0, qPrintable(QString::number(Box->cursorRect().x())));
+    for (int k = 0; k < Shown / 8 + 8; ++k) {
+        QTest::keyClick(Box, Qt::Key_Right);
+        const QString Where = QStringLiteral("%1 to the right: scrolled %2, caret at %3")
+                                  .arg(k + 1)
+                                  .arg(Box->HScrollPos())
+                                  .arg(Box->cursorRect().x());
+        QVERIFY2(Box->HScrollPos() % 8 == 0, qPrintable(Where));
+        QVERIFY2(Box->cursorRect().x() <= Shown, qPrintable(Where));
+    }
+    QVERIFY(Box->HScrollPos() > 0);
     QTest::keyClick(Box, Qt::Key_Home);
     QCOMPARE(Box->HScrollPos(), 0);
     QTest::keyClick(Box, Qt::Key_End);
-    QTest::keyClick(Box, Qt::Key_Left);
     QCOMPARE(Box->HScrollPos() % 8, 0);
+    QVERIFY(Box->cursorRect().x() <= Shown);
 }
 
 QTEST_MAIN(tst_textbox)

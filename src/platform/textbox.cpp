@@ -183,17 +183,14 @@ void TextBox::SnapScrollRange(int Min, int Max) {
 }
 
 // Anything else that sets the position between two columns (the caret
-// after a glyph of another width) goes on to the next whole column the way
-// it moved, which keeps the caret in view; only a position on a whole
-// column is reported.
+// after a glyph of another width) is moved to the nearest one; only a
+// position on a whole column is reported.
 void TextBox::HScrollChanged(int Pos) {
-    const int Spare = Pos % ScrollColumn;
-    if (Spare != 0) {
-        horizontalScrollBar()->setValue(Pos > ShownHScroll ? Pos - Spare + ScrollColumn
-                                                           : Pos - Spare);
+    const int Column = OnColumn(Pos);
+    if (Column != Pos) {
+        horizontalScrollBar()->setValue(Column);
         return;
     }
-    ShownHScroll = Pos;
     emit Scroll();
 }
 

@@ -62,8 +62,6 @@ private:
     void SnapScrollAction();
     void SnapScrollRange(int Min, int Max);
     void HScrollChanged(int Pos);
-
-    int ShownHScroll = 0;
 };
 
 } // namespace platform
