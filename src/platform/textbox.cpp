@@ -75,7 +75,6 @@ TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
 
     QScrollBar *Bar = horizontalScrollBar();
     Bar->setSingleStep(ScrollColumn);
-    connect(Bar, &QScrollBar::actionTriggered, this, &TextBox::SnapScrollAction);
     connect(Bar, &QScrollBar::rangeChanged, this, &TextBox::SnapScrollRange);
     connect(Bar, &QScrollBar::valueChanged, this, &TextBox::HScrollChanged);
 }
@@ -167,13 +166,6 @@ int TextBox::OnColumn(int Pos) const {
     return std::clamp(Nearest, Bar->minimum(), Bar->maximum());
 }
 
-// Arrow and page clicks, a drag of the slider and the wheel land on a
-// whole column before the text moves at all.
-void TextBox::SnapScrollAction() {
-    QScrollBar *Bar = horizontalScrollBar();
-    Bar->setSliderPosition(OnColumn(Bar->sliderPosition()));
-}
-
 // Fully right must still show the last column, so the range ends on the
 // next whole column past the text's width.
 void TextBox::SnapScrollRange(int Min, int Max) {
@@ -182,9 +174,10 @@ void TextBox::SnapScrollRange(int Min, int Max) {
         horizontalScrollBar()->setRange(Min, Max + ScrollColumn - Spare);
 }
 
-// Anything else that sets the position between two columns (the caret
-// after a glyph of another width) is moved to the nearest one; only a
-// position on a whole column is reported.
+// A drag of the slider, the wheel, or the caret after a glyph of another
+// width may set a position between two columns: it moves on to the nearest
+// one at once, and only a position on a whole column is reported. Arrow
+// and page clicks step by whole columns already.
 void TextBox::HScrollChanged(int Pos) {
     const int Column = OnColumn(Pos);
     if (Column != Pos) {

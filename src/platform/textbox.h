@@ -59,7 +59,6 @@ protected:
 private:
     qint32 IndexOf(int DocumentPos) const;
     int OnColumn(int Pos) const;
-    void SnapScrollAction();
     void SnapScrollRange(int Min, int Max);
     void HScrollChanged(int Pos);
 };
