@@ -222,7 +222,7 @@ void tst_textbox::otherGlyphWidthsScrollByColumns() {
     QCOMPARE(Box->HScrollPos(), 0);
     QTest::keyClick(Box, Qt::Key_End);
     QCOMPARE(Box->HScrollPos() % 8, 0);
-    QVERIFY(Box->cursorRect().x() <= Shown);
+    QVERIFY2(Box->cursorRect().x() <= Shown, "the line's end is out of reach");
 }
 
 QTEST_MAIN(tst_textbox)
