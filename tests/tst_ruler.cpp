@@ -80,6 +80,8 @@ private slots:
     void marksLineUpWithText();
     void marksFollowEveryScroll_data();
     void marksFollowEveryScroll();
+    void textShowsWholeColumns_data();
+    void textShowsWholeColumns();
 
 private:
     int EdgeOf(int Position) const;
@@ -545,6 +547,31 @@ void tst_ruler::marksFollowEveryScroll() {
     QVERIFY2(EdgeOf(Length) <= Window->txtText->x() + Window->txtText->viewport()->width(),
              "the last column is out of reach");
     CheckRulerAgainstText();
+}
+
+void tst_ruler::textShowsWholeColumns_data() {
+    QTest::addColumn<int>("Width");
+    for (int Width = 505; Width < 513; ++Width)
+        QTest::addRow("%d px", Width) << Width;
+}
+
+// At every window width the text shows a whole number of the ruler's
+// columns; what is left over beside the vertical scroll bar looks like the
+// text's own blank background, not like the window behind it.
+void tst_ruler::textShowsWholeColumns() {
+    QFETCH(int, Width);
+    Window->resize(Width, Window->height());
+    QTRY_COMPARE(Window->txtText->width(), Width - Window->txtText->x());
+    const QRect Text = Window->txtText->viewport()->geometry();
+    QCOMPARE(Text.width() % 8, 0);
+    const int Bar = Window->txtText->verticalScrollBar()->mapTo(Window->txtText, QPoint()).x();
+    QVERIFY2(Bar > Text.right() && Bar - Text.right() - 1 < 8, qPrintable(QString::number(Bar)));
+    const QImage Image = Window->grab().toImage();
+    const QColor Blank = Window->txtText->palette().color(QPalette::Base);
+    const QPoint Origin = Window->txtText->pos();
+    for (int x = Text.right() + 1; x < Bar; ++x)
+        for (int y = Text.top(); y <= Text.bottom(); ++y)
+            QCOMPARE(Image.pixelColor(Origin + QPoint(x, y)), Blank);
 }
 
 QTEST_MAIN(tst_ruler)

@@ -22,8 +22,6 @@ private slots:
     void events();
     void fontAdvancesEightPixels();
     void scrollPositionInPixels();
-    void viewportHoldsWholeColumns_data();
-    void viewportHoldsWholeColumns();
     void otherGlyphWidthsScrollByColumns();
 
 private:
@@ -173,30 +171,6 @@ void tst_textbox::scrollPositionInPixels() {
     QCOMPARE(Box->HScrollPos(), 0);
     Box->horizontalScrollBar()->setValue(80);
     QCOMPARE(Box->HScrollPos(), 80);
-}
-
-void tst_textbox::viewportHoldsWholeColumns_data() {
-    QTest::addColumn<int>("Width");
-    for (int Width = 400; Width < 408; ++Width)
-        QTest::addRow("%d px", Width) << Width;
-}
-
-// The text shows a whole number of 8-pixel columns at every width; what is
-// left over beside the vertical scroll bar looks like the text's own blank
-// background.
-void tst_textbox::viewportHoldsWholeColumns() {
-    QFETCH(int, Width);
-    Box->resize(Width, 200);
-    QTRY_COMPARE(Box->width(), Width);
-    const QRect Text = Box->viewport()->geometry();
-    QCOMPARE(Text.width() % 8, 0);
-    const int Bar = Box->verticalScrollBar()->x();
-    QVERIFY(Bar - Text.right() - 1 < 8);
-    const QImage Image = Box->grab().toImage();
-    const QColor Blank = Box->palette().color(QPalette::Base);
-    for (int x = Text.right() + 1; x < Bar; ++x)
-        for (int y = Text.top(); y <= Text.bottom(); ++y)
-            QCOMPARE(Image.pixelColor(x, y), Blank);
 }
 
 // A glyph wider than a column puts the caret between columns; moving it on
