@@ -175,6 +175,9 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
     QFETCH(QString, Action);
     Window->txtText->SetText(QString(200, QChar('x')));
     QTest::keyClick(Window->txtText, Qt::Key_Right);
+    // The caret moves on without a key or mouse-up: the panels stay at
+    // column 2 until the next one.
+    Select(5, 5);
     QTest::qWait(50);
     QCOMPARE(Window->HScrollPos(), 0);
     const QList<platform::PrintedText> Unscrolled = Window->picRuler->Printed();
@@ -200,7 +203,7 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
     // The next key writes the panels and leaves the ruler as it is.
     const QList<platform::PrintedText> Scrolled = Window->picRuler->Printed();
     QTest::keyClick(Window->txtText, Qt::Key_Shift, Qt::ShiftModifier);
-    QCOMPARE(Panel("col"), QStringLiteral("2"));
+    QCOMPARE(Panel("col"), QStringLiteral("6"));
     QCOMPARE(Window->HScrollPos(), Pos);
     QCOMPARE(Window->picRuler->Printed(), Scrolled);
 }
