@@ -1,11 +1,10 @@
-#include "childprocess.h"
 #include "editor/fTextEdit.h"
 #include "scrolling.h"
 
 #include <QDir>
 #include <QFontInfo>
 #include <QPainter>
-#include <QScopeGuard>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,6 +54,28 @@ QList<qint32> Range(qint32 From, qint32 To, qint32 Step = 1) {
     for (qint32 i = From; i <= To; i += Step)
         Result << i;
     return Result;
+}
+
+// Qt reads the scale factor once, when the application starts: a check at
+// another scale runs the current test row again in a program of its own.
+const char *const ScaleVariable = "QT_SCALE_FACTOR";
+
+void RunAtScale(int Scale) {
+    QProcess Child;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QString::fromLatin1(ScaleVariable), QString::number(Scale));
+    Child.setProcessEnvironment(Env);
+    Child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString Row = QString::fromLatin1(QTest::currentTestFunction()) + u':' +
+                        QString::fromLatin1(QTest::currentDataTag());
+    Child.start(QCoreApplication::applicationFilePath(),
+                {Row, QStringLiteral("-platform"), QGuiApplication::platformName()});
+    const bool Finished = Child.waitForFinished(120000);
+    if (!Finished)
+        Child.kill();
+    const QString Output = QString::fromLocal8Bit(Child.readAll());
+    QVERIFY2(Finished && Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0,
+             qPrintable(Output));
 }
 
 } // namespace
@@ -515,18 +536,9 @@ void tst_ruler::marksFollowEveryScroll() {
     QFETCH(int, WiderBefore);
     QFETCH(int, WiderAfter);
     if (Window->devicePixelRatio() != Scale) {
-        // The scale is read once, when the application starts.
-        QVERIFY2(!ChildProcess::InChild(), "the child did not take the scale it was given");
-        const QByteArray Had = qgetenv("QT_SCALE_FACTOR");
-        const bool WasSet = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(Scale));
-        const auto Restore = qScopeGuard([&] {
-            if (WasSet)
-                qputenv("QT_SCALE_FACTOR", Had);
-            else
-                qunsetenv("QT_SCALE_FACTOR");
-        });
-        RUN_IN_CHILD(QDir::tempPath(), [] {});
+        QVERIFY2(!qEnvironmentVariableIsSet(ScaleVariable), "the scale given was not taken");
+        RunAtScale(Scale);
+        return;
     }
     const QSize Size = Window->size();
     Window->resize(Size + QSize(WiderBefore, 0));
