@@ -59,6 +59,8 @@ public:
     // textfiles.cpp: moving the document between a file and the text area.
     bool LoadText(const QString &FileName);
     bool SaveText(const QString &FileName);
+    // Why FileName does not open for reading, worded as LoadText words it.
+    void ShowOpenError(const QString &FileName);
 
 protected:
     // layout_ruler.cpp
