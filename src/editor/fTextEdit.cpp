@@ -38,6 +38,7 @@ fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
     txtText->setAccessibleName(QStringLiteral("Text"));
     txtText->Move(390, 390, 7125, 3885);
     txtText->SetFont(QStringLiteral("Courier"), 9.75);
+    txtText->SetSizeLimit(MaxText);
 
     CreateImages();
     Toolbar->SetImageList(Images);

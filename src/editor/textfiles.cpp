@@ -5,10 +5,6 @@
 
 namespace {
 
-// A text that reaches this many characters, every line counted with its
-// CR LF, is refused as a whole.
-constexpr qint32 MaxText = 30000;
-
 const QString CrLf = QStringLiteral("\r\n");
 
 // The operation, the file and the system's reason in parentheses, with no

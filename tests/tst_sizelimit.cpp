@@ -1,0 +1,234 @@
+#include "dialogcatcher.h"
+#include "editor/fTextEdit.h"
+#include "testfiles.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+// Loading refuses a file whose text reaches 30000 characters, every line
+// counted with its CR LF; the text area never lets an edit make a text of
+// that size, so that whatever is saved opens again.
+class tst_sizelimit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void edits_data();
+    void edits();
+    void documentAtTheEdgeEditsAndSaves();
+    void undoAndRedoAfterARefusal();
+    void savingIsNeverRefusedForSize();
+
+private:
+    void Act(const QString &Action, const QString &Insert);
+    void PutCaret(int Position, int Selected = 0);
+
+    fTextEdit *Window = nullptr;
+    QTemporaryDir *Dir = nullptr;
+};
+
+namespace {
+
+// The text's size as loading counts it once saved: every line with its
+// CR LF, the file ending in one.
+qsizetype LoadedSize(const QString &Text) {
+    return Text.size() + (Text.endsWith("\r\n") ? 0 : 2);
+}
+
+// A text of Size as loading counts it, ending in a line end as a loaded
+// text does.
+QString TextOfSize(int Size) {
+    return QString(Size - 2, 'x') + "\r\n";
+}
+
+} // namespace
+
+void tst_sizelimit::init() {
+    Dir = new QTemporaryDir;
+    QVERIFY2(Dir->isValid(), qPrintable(Dir->errorString()));
+    Window = new fTextEdit;
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window));
+    Window->activateWindow();
+    Window->txtText->setFocus();
+}
+
+void tst_sizelimit::cleanup() {
+    delete Window;
+    delete Dir;
+}
+
+// The caret at Position with the Selected characters before it selected.
+void tst_sizelimit::PutCaret(int Position, int Selected) {
+    QTextCursor Caret = Window->txtText->textCursor();
+    Caret.setPosition(Position);
+    Caret.setPosition(Position - Selected, QTextCursor::KeepAnchor);
+    Window->txtText->setTextCursor(Caret);
+}
+
+// Action on the text area at its caret: "type" the text, "enter", "paste"
+// it from the clipboard with Ctrl+V, "drop" it with the mouse, or "commit"
+// it from an input method.
+void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
+    platform::TextBox *Text = Window->txtText;
+    if (Action == "type") {
+        for (const QChar Ch : Insert)
+            QTest::sendKeyEvent(QTest::Click, Text, Qt::Key_unknown, QString(Ch), Qt::NoModifier);
+    } else if (Action == "enter") {
+        QTest::keyClick(Text, Qt::Key_Return);
+    } else if (Action == "paste") {
+        QGuiApplication::clipboard()->setText(Insert);
+        QTest::keyClick(Text, Qt::Key_V, Qt::ControlModifier);
+    } else if (Action == "drop") {
+        QMimeData Data;
+        Data.setText(Insert);
+        const QPoint At = Text->cursorRect().center();
+        QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Text->viewport(), &Enter);
+        QDragMoveEvent Move(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Text->viewport(), &Move);
+        QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Text->viewport(), &Drop);
+        QVERIFY(Enter.isAccepted());
+    } else if (Action == "commit") {
+        // A composed character, as a compose sequence commits it.
+        QInputMethodEvent Commit;
+        Commit.setCommitString(Insert);
+        QCoreApplication::sendEvent(Text, &Commit);
+    } else {
+        QFAIL("unknown action");
+    }
+}
+
+void tst_sizelimit::edits_data() {
+    QTest::addColumn<int>("Size");     // before, as loading counts it
+    QTest::addColumn<int>("Selected"); // characters selected before the caret
+    QTest::addColumn<QString>("Action");
+    QTest::addColumn<QString>("Insert");
+    QTest::addColumn<int>("After"); // the size afterwards
+    const QString Big(40000, 'y');
+    QTest::newRow("type, one under") << 29998 << 0 << "type"
+                                     << "a" << 29999;
+    QTest::newRow("type, at the limit") << 29999 << 0 << "type"
+                                        << "a" << 29999;
+    QTest::newRow("type over a selection") << 29999 << 1 << "type"
+                                           << "a" << 29999;
+    QTest::newRow("type, Cyrillic at the limit")
+        << 29999 << 0 << "type" << QString::fromUtf8("Ж") << 29999;
+    QTest::newRow("enter, two under") << 29997 << 0 << "enter"
+                                      << "" << 29999;
+    QTest::newRow("enter, one under") << 29998 << 0 << "enter"
+                                      << "" << 29998;
+    QTest::newRow("paste, fits") << 29995 << 0 << "paste"
+                                 << "a\nb" << 29999;
+    QTest::newRow("paste, a line end passes") << 29996 << 0 << "paste"
+                                              << "a\nb" << 29996;
+    QTest::newRow("paste, 40000 into an empty text") << 2 << 0 << "paste" << Big << 2;
+    QTest::newRow("paste over a selection, fits") << 29999 << 5 << "paste"
+                                                  << "abcde" << 29999;
+    QTest::newRow("drop, fits") << 29990 << 0 << "drop"
+                                << "abc" << 29993;
+    QTest::newRow("drop, passes") << 29990 << 0 << "drop" << QString(10, 'd') << 29990;
+    QTest::newRow("drop, 40000") << 2 << 0 << "drop" << Big << 2;
+    QTest::newRow("input method, fits")
+        << 29998 << 0 << "commit" << QString::fromUtf8("й") << 29999;
+    QTest::newRow("input method, at the limit")
+        << 29999 << 0 << "commit" << QString::fromUtf8("й") << 29999;
+}
+
+void tst_sizelimit::edits() {
+    QFETCH(int, Size);
+    QFETCH(int, Selected);
+    QFETCH(QString, Action);
+    QFETCH(QString, Insert);
+    QFETCH(int, After);
+    const QString Before = TextOfSize(Size);
+    Window->txtText->SetText(Before);
+    Window->SetChanged(false);
+    PutCaret(Size - 2, Selected);
+
+    Act(Action, Insert);
+    if (QTest::currentTestFailed())
+        return;
+    const QString Text = Window->txtText->Text();
+    QCOMPARE(LoadedSize(Text), qsizetype(After));
+    const bool Refused = After == Size && Selected == 0;
+    QCOMPARE(Window->IsChanged(), !Refused);
+    if (Refused) {
+        QCOMPARE(Text, Before);
+        return;
+    }
+    // What was let in is saved, and opens again as it was.
+    DialogCatcher Catcher;
+    const QString Path = Dir->filePath("saved.txt");
+    QVERIFY(Window->SaveText(Path));
+    QVERIFY(Window->LoadText(Path));
+    QCOMPARE(LoadedSize(Window->txtText->Text()), qsizetype(After));
+    QCOMPARE(Catcher.Dialogs.size(), 0);
+}
+
+// A file of 29997 characters loads at 29999 with its line end; it can be
+// edited down and up again to that size and saved, and opens again.
+void tst_sizelimit::documentAtTheEdgeEditsAndSaves() {
+    const QString Path = Dir->filePath("edge.txt");
+    QVERIFY(WriteBytes(Path, QByteArray(29997, 'x')));
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Type(Path));
+    Window->Toolbar->ButtonWidget("open")->click();
+    QCOMPARE(Window->FileName(), Path);
+    Window->txtText->setFocus();
+    QTest::keyClick(Window->txtText, Qt::Key_End);
+    QTest::keyClick(Window->txtText, Qt::Key_Backspace);
+    QCOMPARE(Window->IsChanged(), true);
+    QTest::keyClicks(Window->txtText, "yz");
+    QCOMPARE(Window->txtText->Text(), QString(29996, 'x') + "y\r\n");
+    Window->Toolbar->ButtonWidget("save")->click();
+    QCOMPARE(Window->IsChanged(), false);
+    QCOMPARE(ReadBytes(Path), QByteArray(29996, 'x') + "y\r\n");
+    Catcher.Expect(DialogCatcher::Type(Path));
+    Window->Toolbar->ButtonWidget("open")->click();
+    QCOMPARE(Catcher.Unexpected, 0);
+    QCOMPARE(Catcher.Dialogs.size(), 2);
+    QCOMPARE(Window->txtText->Text(), QString(29996, 'x') + "y\r\n");
+}
+
+// Undo and Redo only step between texts the text area already held: a
+// refused edit leaves nothing for them to take back.
+void tst_sizelimit::undoAndRedoAfterARefusal() {
+    Window->txtText->SetText(TextOfSize(29990));
+    Window->SetChanged(false);
+    // Loading leaves nothing to undo.
+    QTest::keyClick(Window->txtText, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Window->IsChanged(), false);
+    PutCaret(29988);
+    QTest::keyClicks(Window->txtText, "123456789");
+    QCOMPARE(LoadedSize(Window->txtText->Text()), 29999);
+    QGuiApplication::clipboard()->setText("more");
+    QTest::keyClick(Window->txtText, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Window->txtText, Qt::Key_Return);
+    QCOMPARE(LoadedSize(Window->txtText->Text()), 29999);
+    QTest::keyClick(Window->txtText, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Window->txtText->Text(), TextOfSize(29990));
+    QTest::keyClick(Window->txtText, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Window->txtText->Text(), QString(29988, 'x') + "123456789\r\n");
+    QTest::keyClicks(Window->txtText, "0");
+    QCOMPARE(LoadedSize(Window->txtText->Text()), 29999);
+}
+
+void tst_sizelimit::savingIsNeverRefusedForSize() {
+    Window->txtText->SetText(QString(40000, 'x'));
+    DialogCatcher Catcher;
+    const QString Path = Dir->filePath("large.txt");
+    QVERIFY(Window->SaveText(Path));
+    QCOMPARE(ReadBytes(Path), QByteArray(40000, 'x') + "\r\n");
+    QCOMPARE(Catcher.Dialogs.size(), 0);
+}
+
+QTEST_MAIN(tst_sizelimit)
+#include "tst_sizelimit.moc"
