@@ -132,3 +132,30 @@ scenario_close_changed_prompt() {
   [ "$EXIT_STATUS" = 0 ] || fail "No on the prompt did not end the program"
   note "No on the prompt closed the window"
 }
+
+# The program reads no command line: Qt's own options change nothing of
+# what the user sees, while the environment that reaches the display and
+# scales the window still works.
+scenario_qt_options_ignored() {
+  printf '%s\n' '* { background: red; color: yellow; }' >"$DOCS/red.qss"
+  start_scrivlo
+  import -window "$WINDOW" "$SCENARIO_DIR/plain.png"
+  close_window
+  wait_exit
+  start_scrivlo -reverse -stylesheet "$DOCS/red.qss"
+  shot "with-options"
+  import -window "$WINDOW" "$SCENARIO_DIR/options.png"
+  local differ
+  differ=$(compare -metric AE "$SCENARIO_DIR/plain.png" "$SCENARIO_DIR/options.png" null: 2>&1) || true
+  # The caret may blink between the two pictures: a line of one pixel.
+  [ "${differ%% *}" -le 20 ] 2>/dev/null ||
+    fail "-reverse and -stylesheet changed $differ pixels of the window"
+  note "the window with Qt's options differs from the plain one in $differ pixels"
+  close_window
+  wait_exit
+
+  QT_SCALE_FACTOR=2 start_scrivlo
+  local geometry
+  geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/^ *Geometry: //p')
+  [ "$geometry" = 1010x614 ] || fail "at scale 2 the window is $geometry, expected 1010x614"
+}
