@@ -109,49 +109,60 @@ void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
 void tst_sizelimit::edits_data() {
     QTest::addColumn<int>("Size");     // before, as loading counts it
     QTest::addColumn<int>("Selected"); // characters selected before the caret
+    // The caret ends the first line, or stands on the empty last line.
+    QTest::addColumn<bool>("OnLastLine");
     QTest::addColumn<QString>("Action");
     QTest::addColumn<QString>("Insert");
     QTest::addColumn<int>("After"); // the size afterwards
     const QString Big(40000, 'y');
-    QTest::newRow("type, one under") << 29998 << 0 << "type"
+    QTest::newRow("type, one under") << 29998 << 0 << false << "type"
                                      << "a" << 29999;
-    QTest::newRow("type, at the limit") << 29999 << 0 << "type"
+    QTest::newRow("type, at the limit") << 29999 << 0 << false << "type"
                                         << "a" << 29999;
-    QTest::newRow("type over a selection") << 29999 << 1 << "type"
+    QTest::newRow("type over a selection") << 29999 << 1 << false << "type"
                                            << "a" << 29999;
     QTest::newRow("type, Cyrillic at the limit")
-        << 29999 << 0 << "type" << QString::fromUtf8("Ж") << 29999;
-    QTest::newRow("enter, two under") << 29997 << 0 << "enter"
+        << 29999 << 0 << false << "type" << QString::fromUtf8("Ж") << 29999;
+    // A line typed after the text's last line end is saved with one more.
+    QTest::newRow("type on the empty last line") << 29996 << 0 << true << "type"
+                                                 << "a" << 29999;
+    QTest::newRow("type on the empty last line, at the limit") << 29997 << 0 << true << "type"
+                                                               << "a" << 29997;
+    QTest::newRow("paste a line and its end at the end") << 29996 << 0 << true << "paste"
+                                                         << "a\n"
+                                                         << 29999;
+    QTest::newRow("enter, two under") << 29997 << 0 << false << "enter"
                                       << "" << 29999;
-    QTest::newRow("enter, one under") << 29998 << 0 << "enter"
+    QTest::newRow("enter, one under") << 29998 << 0 << false << "enter"
                                       << "" << 29998;
-    QTest::newRow("paste, fits") << 29995 << 0 << "paste"
+    QTest::newRow("paste, fits") << 29995 << 0 << false << "paste"
                                  << "a\nb" << 29999;
-    QTest::newRow("paste, a line end passes") << 29996 << 0 << "paste"
+    QTest::newRow("paste, a line end passes") << 29996 << 0 << false << "paste"
                                               << "a\nb" << 29996;
-    QTest::newRow("paste, 40000 into an empty text") << 2 << 0 << "paste" << Big << 2;
-    QTest::newRow("paste over a selection, fits") << 29999 << 5 << "paste"
+    QTest::newRow("paste, 40000 on an empty line") << 2 << 0 << false << "paste" << Big << 2;
+    QTest::newRow("paste over a selection, fits") << 29999 << 5 << false << "paste"
                                                   << "abcde" << 29999;
-    QTest::newRow("drop, fits") << 29990 << 0 << "drop"
+    QTest::newRow("drop, fits") << 29990 << 0 << false << "drop"
                                 << "abc" << 29993;
-    QTest::newRow("drop, passes") << 29990 << 0 << "drop" << QString(10, 'd') << 29990;
-    QTest::newRow("drop, 40000") << 2 << 0 << "drop" << Big << 2;
+    QTest::newRow("drop, passes") << 29990 << 0 << false << "drop" << QString(10, 'd') << 29990;
+    QTest::newRow("drop, 40000") << 2 << 0 << false << "drop" << Big << 2;
     QTest::newRow("input method, fits")
-        << 29998 << 0 << "commit" << QString::fromUtf8("й") << 29999;
+        << 29998 << 0 << false << "commit" << QString::fromUtf8("й") << 29999;
     QTest::newRow("input method, at the limit")
-        << 29999 << 0 << "commit" << QString::fromUtf8("й") << 29999;
+        << 29999 << 0 << false << "commit" << QString::fromUtf8("й") << 29999;
 }
 
 void tst_sizelimit::edits() {
     QFETCH(int, Size);
     QFETCH(int, Selected);
+    QFETCH(bool, OnLastLine);
     QFETCH(QString, Action);
     QFETCH(QString, Insert);
     QFETCH(int, After);
     const QString Before = TextOfSize(Size);
     Window->txtText->SetText(Before);
     Window->SetChanged(false);
-    PutCaret(Size - 2, Selected);
+    PutCaret(OnLastLine ? Size - 1 : Size - 2, Selected);
 
     Act(Action, Insert);
     if (QTest::currentTestFailed())
