@@ -73,8 +73,8 @@ void tst_sizelimit::PutCaret(int Position, int Selected) {
 }
 
 // Action on the text area at its caret: "type" the text, "enter", "paste"
-// it from the clipboard with Ctrl+V, "drop" it with the mouse, or "commit"
-// it from an input method.
+// it from the clipboard with Ctrl+V, "drop" it with the mouse, "commit" it
+// from an input method or "recompose" the character before the caret.
 void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
     platform::TextBox *Text = Window->txtText;
     if (Action == "type") {
@@ -101,6 +101,11 @@ void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
         QInputMethodEvent Commit;
         Commit.setCommitString(Insert);
         QCoreApplication::sendEvent(Text, &Commit);
+    } else if (Action == "recompose") {
+        // The input method replaces the character before the caret.
+        QInputMethodEvent Commit;
+        Commit.setCommitString(Insert, -1, 1);
+        QCoreApplication::sendEvent(Text, &Commit);
     } else {
         QFAIL("unknown action");
     }
@@ -114,42 +119,47 @@ void tst_sizelimit::edits_data() {
     QTest::addColumn<QString>("Action");
     QTest::addColumn<QString>("Insert");
     QTest::addColumn<int>("After"); // the size afterwards
+    QTest::addColumn<bool>("Refused");
     const QString Big(40000, 'y');
     QTest::newRow("type, one under") << 29998 << 0 << false << "type"
-                                     << "a" << 29999;
+                                     << "a" << 29999 << false;
     QTest::newRow("type, at the limit") << 29999 << 0 << false << "type"
-                                        << "a" << 29999;
+                                        << "a" << 29999 << true;
     QTest::newRow("type over a selection") << 29999 << 1 << false << "type"
-                                           << "a" << 29999;
+                                           << "a" << 29999 << false;
     QTest::newRow("type, Cyrillic at the limit")
-        << 29999 << 0 << false << "type" << QString::fromUtf8("Ж") << 29999;
+        << 29999 << 0 << false << "type" << QString::fromUtf8("Ж") << 29999 << true;
     // A line typed after the text's last line end is saved with one more.
     QTest::newRow("type on the empty last line") << 29996 << 0 << true << "type"
-                                                 << "a" << 29999;
+                                                 << "a" << 29999 << false;
     QTest::newRow("type on the empty last line, at the limit") << 29997 << 0 << true << "type"
-                                                               << "a" << 29997;
+                                                               << "a" << 29997 << true;
     QTest::newRow("paste a line and its end at the end") << 29996 << 0 << true << "paste"
                                                          << "a\n"
-                                                         << 29999;
+                                                         << 29999 << false;
     QTest::newRow("enter, two under") << 29997 << 0 << false << "enter"
-                                      << "" << 29999;
+                                      << "" << 29999 << false;
     QTest::newRow("enter, one under") << 29998 << 0 << false << "enter"
-                                      << "" << 29998;
+                                      << "" << 29998 << true;
     QTest::newRow("paste, fits") << 29995 << 0 << false << "paste"
-                                 << "a\nb" << 29999;
+                                 << "a\nb" << 29999 << false;
     QTest::newRow("paste, a line end passes") << 29996 << 0 << false << "paste"
-                                              << "a\nb" << 29996;
-    QTest::newRow("paste, 40000 on an empty line") << 2 << 0 << false << "paste" << Big << 2;
+                                              << "a\nb" << 29996 << true;
+    QTest::newRow("paste, 40000 on an empty line")
+        << 2 << 0 << false << "paste" << Big << 2 << true;
     QTest::newRow("paste over a selection, fits") << 29999 << 5 << false << "paste"
-                                                  << "abcde" << 29999;
+                                                  << "abcde" << 29999 << false;
     QTest::newRow("drop, fits") << 29990 << 0 << false << "drop"
-                                << "abc" << 29993;
-    QTest::newRow("drop, passes") << 29990 << 0 << false << "drop" << QString(10, 'd') << 29990;
-    QTest::newRow("drop, 40000") << 2 << 0 << false << "drop" << Big << 2;
+                                << "abc" << 29993 << false;
+    QTest::newRow("drop, passes") << 29990 << 0 << false << "drop" << QString(10, 'd') << 29990
+                                  << true;
+    QTest::newRow("drop, 40000") << 2 << 0 << false << "drop" << Big << 2 << true;
     QTest::newRow("input method, fits")
-        << 29998 << 0 << false << "commit" << QString::fromUtf8("й") << 29999;
+        << 29998 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << false;
+    QTest::newRow("input method, recomposing the character before the caret")
+        << 29999 << 0 << false << "recompose" << QString::fromUtf8("й") << 29999 << false;
     QTest::newRow("input method, at the limit")
-        << 29999 << 0 << false << "commit" << QString::fromUtf8("й") << 29999;
+        << 29999 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << true;
 }
 
 void tst_sizelimit::edits() {
@@ -159,6 +169,7 @@ void tst_sizelimit::edits() {
     QFETCH(QString, Action);
     QFETCH(QString, Insert);
     QFETCH(int, After);
+    QFETCH(bool, Refused);
     const QString Before = TextOfSize(Size);
     Window->txtText->SetText(Before);
     Window->SetChanged(false);
@@ -169,7 +180,6 @@ void tst_sizelimit::edits() {
         return;
     const QString Text = Window->txtText->Text();
     QCOMPARE(LoadedSize(Text), qsizetype(After));
-    const bool Refused = After == Size && Selected == 0;
     QCOMPARE(Window->IsChanged(), !Refused);
     if (Refused) {
         QCOMPARE(Text, Before);

@@ -315,12 +315,14 @@ void TextBox::dropEvent(QDropEvent *Event) {
 void TextBox::inputMethodEvent(QInputMethodEvent *Event) {
     const QString Commit = Event->commitString();
     if (!Commit.isEmpty() && !isReadOnly()) {
+        // The commit takes the place of the selection and of the text the
+        // input method asks to replace around the caret.
         const QTextCursor Cursor = textCursor();
-        const int From =
-            std::min(Cursor.selectionStart(), Cursor.position() + Event->replacementStart());
-        const int To =
-            std::max(Cursor.selectionEnd(),
-                     Cursor.position() + Event->replacementStart() + Event->replacementLength());
+        const int End = document()->characterCount() - 1;
+        const int Replaced = Cursor.position() + Event->replacementStart();
+        const int From = std::clamp(std::min(Cursor.selectionStart(), Replaced), 0, End);
+        const int To = std::clamp(
+            std::max(Cursor.selectionEnd(), Replaced + Event->replacementLength()), 0, End);
         if (!Admits(SizeAfter(From, To, ToParagraphs(Commit)))) {
             // A composition shown in the text ends as the input method
             // asks, with nothing put into the text.
