@@ -1,5 +1,5 @@
 #include "editor/fTextEdit.h"
-#include "platform/msgbox.h"
+#include "platform/app.h"
 
 #include <QApplication>
 
