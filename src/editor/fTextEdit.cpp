@@ -28,6 +28,7 @@ fTextEdit::fTextEdit() {
     txtText->setAccessibleName(QStringLiteral("Text"));
     txtText->Move(390, 390, 7125, 3885);
     txtText->SetFont(QStringLiteral("Courier"), 9.75);
+    txtText->SetSizeLimit(MaxText);
 
     CreateImages();
     Toolbar->SetImageList(Images);
