@@ -3,10 +3,13 @@
 #include "testfiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 class tst_commands : public QObject {
     Q_OBJECT
@@ -16,6 +19,8 @@ private slots:
     void cleanup();
     void commands_data();
     void commands();
+    void captionAsShown_data();
+    void captionAsShown();
 
 private:
     void Prepare(const QString &Before);
@@ -272,6 +277,42 @@ void tst_commands::commands() {
             QCOMPARE(Dialog.DefaultSuffix, "TXT");
         }
     }
+}
+
+void tst_commands::captionAsShown_data() {
+    QTest::addColumn<QString>("Key");
+    QTest::addColumn<QString>("Name");
+    auto Row = [](const char *Tag, const char *Key, const char *Name) {
+        QTest::newRow(Tag) << QString(Key) << QString(Name);
+    };
+    Row("open, marker inside", "open", "a[*]b.txt");
+    Row("open, marker first", "open", "[*]a.txt");
+    Row("open, doubled marker", "open", "[*][*].txt");
+    Row("open, folder with marker", "open", "in[*]/c.txt");
+    Row("save as, marker at end", "saveas", "d.txt[*]");
+}
+
+// The caption the window system shows, where Qt would take "[*]" for its
+// modified marker: the path must read as it is, before and after an edit.
+void tst_commands::captionAsShown() {
+    QFETCH(QString, Key);
+    QFETCH(QString, Name);
+    const QString Path = Dir->filePath(Name);
+    QVERIFY(QDir().mkpath(QFileInfo(Path).path()));
+    if (Key == "open")
+        QVERIFY(WriteBytes(Path, "text\r\n"));
+    else
+        QTest::keyClicks(Window->txtText, "text");
+    Catcher->Expect(DialogCatcher::Type(Path));
+    Window->Toolbar->ButtonWidget(Key)->click();
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Window->FileName(), Path);
+    QVERIFY(Window->windowHandle());
+    QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Path);
+    QTest::keyClicks(Window->txtText, "x");
+    QVERIFY(Window->IsChanged());
+    QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Path);
+    QCOMPARE(ReadBytes(Path), QByteArray("text\r\n"));
 }
 
 QTEST_MAIN(tst_commands)
