@@ -1,7 +1,8 @@
 // Any UTF-16 text through the code page the editor saves with. Either every
 // character has its byte, and the bytes read back as the text, or the save
 // is refused with a message naming the first character that has none, at
-// the row and column where the status bar would show the caret before it.
+// its row and column: for the text area's text, where the status bar shows
+// the caret in front of it.
 #include "platform/codepage.h"
 #include "textpath.h"
 
