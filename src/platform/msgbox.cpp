@@ -1,5 +1,7 @@
 #include "msgbox.h"
 
+#include "app.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -48,10 +50,6 @@ QMessageBox::Icon IconOf(int Style) {
 }
 
 } // namespace
-
-QString AppTitle() {
-    return QStringLiteral("Quorvel");
-}
 
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;

@@ -34,6 +34,11 @@ public:
     // Horizontal scroll offset of the content, in pixels.
     qint32 HScrollPos() const;
 
+    // Refuses as a whole, with a beep, every edit of the user's that would
+    // make the text reach Limit characters as loading counts them once it
+    // is saved: every line with its CR LF. SetText is not limited.
+    void SetSizeLimit(qint32 Limit);
+
 signals:
     void Change();
     void KeyDown(int KeyCode, int Shift);
@@ -46,9 +51,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
     void insertFromMimeData(const QMimeData *Source) override;
+    void dropEvent(QDropEvent *Event) override;
+    void inputMethodEvent(QInputMethodEvent *Event) override;
 
 private:
     qint32 IndexOf(int DocumentPos) const;
+
+    // The size limit: what a key inserts, the size an edit leaves, and
+    // whether that size may be reached.
+    QString KeyInsertion(const QKeyEvent *Event) const;
+    qint64 SizeAfter(int From, int To, const QString &Inserted) const;
+    qint64 SizeAfterMove(int To) const;
+    bool Admits(qint64 Size) const;
+
+    qint32 SizeLimit = 0;
+    // A drop already let in; its text is inserted as a paste would be.
+    bool Dropping = false;
 };
 
 } // namespace platform

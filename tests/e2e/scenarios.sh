@@ -37,6 +37,33 @@ scenario_caption_at_start() {
   [ "$geometry" = 505x307 ] || fail "the window is $geometry, expected 505x307"
 }
 
+# A window resized while minimised shows its text area fitted to the new
+# size when restored: reaching the right edge and the status bar as it did
+# at start.
+scenario_restore_resized_window() {
+  start_window_manager
+  start_scrivlo
+  wait_wm_state Normal
+  import -window "$WINDOW" "$SCENARIO_DIR/start.png"
+  local before after geometry
+  before=$(text_area_margins "$SCENARIO_DIR/start.png")
+  note "text area margins at start: $before"
+  xdotool windowminimize --sync "$WINDOW"
+  wait_wm_state Iconic
+  shot "minimised"
+  xdotool windowsize --sync "$WINDOW" 700 450
+  xdotool windowmap --sync "$WINDOW"
+  wait_wm_state Normal
+  sleep 0.3
+  shot "restored"
+  geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/^ *Geometry: //p')
+  [ "$geometry" = 700x450 ] || fail "the restored window is $geometry, expected 700x450"
+  import -window "$WINDOW" "$SCENARIO_DIR/restored.png"
+  after=$(text_area_margins "$SCENARIO_DIR/restored.png")
+  note "text area margins after the restore: $after"
+  [ "$after" = "$before" ] || fail "the restored text area stands $after px from the right and bottom edges, $before at start"
+}
+
 scenario_typing_latin_cyrillic() {
   start_scrivlo
   type_two_lines
@@ -131,4 +158,66 @@ scenario_close_changed_prompt() {
   wait_exit
   [ "$EXIT_STATUS" = 0 ] || fail "No on the prompt did not end the program"
   note "No on the prompt closed the window"
+}
+
+# The program reads no command line: Qt's own options change nothing of
+# what the user sees, while the environment that reaches the display and
+# scales the window still works.
+scenario_qt_options_ignored() {
+  printf '%s\n' '* { background: red; color: yellow; }' >"$DOCS/red.qss"
+  start_scrivlo
+  import -window "$WINDOW" "$SCENARIO_DIR/plain.png"
+  close_window
+  wait_exit
+  start_scrivlo -reverse -stylesheet "$DOCS/red.qss"
+  shot "with-options"
+  import -window "$WINDOW" "$SCENARIO_DIR/options.png"
+  local differ
+  differ=$(compare -metric AE "$SCENARIO_DIR/plain.png" "$SCENARIO_DIR/options.png" null: 2>&1) || true
+  # The caret may blink between the two pictures: a line of one pixel.
+  [ "${differ%% *}" -le 20 ] 2>/dev/null ||
+    fail "-reverse and -stylesheet changed $differ pixels of the window"
+  note "the window with Qt's options differs from the plain one in $differ pixels"
+  close_window
+  wait_exit
+
+  QT_SCALE_FACTOR=2 start_scrivlo
+  local geometry
+  geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/^ *Geometry: //p')
+  [ "$geometry" = 1010x614 ] || fail "at scale 2 the window is $geometry, expected 1010x614"
+}
+
+# Loaded with its line end, a file of 29997 characters is one short of the
+# limit that loading sets: a character on the empty last line, saved with
+# a line end of its own, or a line break would reach it. Both are refused
+# with a beep, and the document stays unchanged.
+scenario_typing_at_size_limit() {
+  [ -x "${SCRIVLO_E2E_BELLS:-}" ] || fail "SCRIVLO_E2E_BELLS names no bell listener"
+  head -c 29997 /dev/zero | tr '\0' 'x' >"$DOCS/edge.txt"
+  start_scrivlo
+  click_button open
+  in_file_dialog 'Edit file' edge.txt
+  expect_caption "Scrivlo / $DOCS/edge.txt"
+  local bells=$SCENARIO_DIR/bells.log listener
+  "$SCRIVLO_E2E_BELLS" >"$bells" &
+  listener=$!
+  local deadline=$((SECONDS + 10))
+  until grep -q ready "$bells"; do
+    [ $SECONDS -lt $deadline ] || fail "the bell listener did not start"
+    sleep 0.05
+  done
+  click_text_end
+  type_text 'a'
+  press Return
+  sleep 0.5
+  kill "$listener"
+  local rung
+  rung=$(grep -c bell "$bells" || true)
+  [ "$rung" -eq 2 ] || fail "the program beeped $rung times for two refused keys"
+  note "two refused keys, two beeps"
+  expect_text "$(head -c 29997 /dev/zero | tr '\0' 'x')"$'\n'
+  # Unchanged, the document is dropped by New without a question.
+  click_button new
+  expect_caption 'Scrivlo / New document'
+  [ -z "$(find_window '^Quorvel$')" ] || fail "New asked to save a document that did not change"
 }
