@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,8 @@ private slots:
     void commands();
     void openFailures_data();
     void openFailures();
+    void captionAsShown_data();
+    void captionAsShown();
 
 private:
     void Prepare(const QString &Before);
@@ -383,6 +387,42 @@ void tst_commands::openFailures() {
     QCOMPARE(Window->txtText->Text(), "edited");
     QCOMPARE(Window->IsChanged(), true);
     QCOMPARE(ReadBytes(Dir->filePath("old.txt")), QByteArray("old\r\n"));
+}
+
+void tst_commands::captionAsShown_data() {
+    QTest::addColumn<QString>("Key");
+    QTest::addColumn<QString>("Name");
+    auto Row = [](const char *Tag, const char *Key, const char *Name) {
+        QTest::newRow(Tag) << QString(Key) << QString(Name);
+    };
+    Row("open, marker inside", "open", "a[*]b.txt");
+    Row("open, marker first", "open", "[*]a.txt");
+    Row("open, doubled marker", "open", "[*][*].txt");
+    Row("open, folder with marker", "open", "in[*]/c.txt");
+    Row("save as, marker at end", "saveas", "d.txt[*]");
+}
+
+// The caption the window system shows, where Qt would take "[*]" for its
+// modified marker: the path must read as it is, before and after an edit.
+void tst_commands::captionAsShown() {
+    QFETCH(QString, Key);
+    QFETCH(QString, Name);
+    const QString Path = Dir->filePath(Name);
+    QVERIFY(QDir().mkpath(QFileInfo(Path).path()));
+    if (Key == "open")
+        QVERIFY(WriteBytes(Path, "text\r\n"));
+    else
+        QTest::keyClicks(Window->txtText, "text");
+    Catcher->Expect(DialogCatcher::Type(Path));
+    Window->Toolbar->ButtonWidget(Key)->click();
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Window->FileName(), Path);
+    QVERIFY(Window->windowHandle());
+    QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Path);
+    QTest::keyClicks(Window->txtText, "x");
+    QVERIFY(Window->IsChanged());
+    QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Path);
+    QCOMPARE(ReadBytes(Path), QByteArray("text\r\n"));
 }
 
 QTEST_MAIN(tst_commands)
