@@ -1,8 +1,9 @@
 #include "fTextEdit.h"
 
+#include "platform/accessible.h"
 #include "platform/twips.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QStyle>
 
@@ -12,7 +13,10 @@ const QColor ButtonFace(0xC0, 0xC0, 0xC0);
 
 fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
     setWindowTitle(QStringLiteral("Scrivlo"));
-    setWindowIcon(platform::VectorIcon(QStringLiteral(":/scrivlo.svg")));
+    // The application's icon, so that every message box and dialog shows it
+    // too, not only this window.
+    QApplication::setWindowIcon(platform::VectorIcon(QStringLiteral(":/scrivlo.svg")));
+    platform::SetAccessibleRole(this, QAccessible::Window);
     resize(platform::TwipsToPixels(7575), platform::TwipsToPixels(4605));
     QPalette Palette = palette();
     Palette.setColor(QPalette::Window, ButtonFace);
@@ -29,6 +33,10 @@ fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
 
     picRuler = new platform::PictureBox(this);
     picRuler->setAccessibleName(QStringLiteral("Column ruler"));
+    picRuler->setAccessibleDescription(
+        QStringLiteral("A mark for every character column of the text, a mark every fifth and "
+                       "the tens of the column number every tenth; it follows the text when it "
+                       "scrolls sideways."));
     picRuler->Move(90, 30, 7395, 315);
     picRuler->SetBackColor(ButtonFace);
     picRuler->SetForeColor(Qt::black);
