@@ -154,6 +154,16 @@ qint32 TextBox::HScrollPos() const {
 
 void TextBox::keyPressEvent(QKeyEvent *Event) {
     emit KeyDown(Event->key(), ShiftState(Event->modifiers()));
+    const bool Tab = Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab;
+    if (Tab && (Event->modifiers() & Qt::ControlModifier)) {
+        // Tab is typed into the text; Ctrl+Tab moves on to the window's
+        // other controls, as in any Qt widget that takes Tab.
+        const bool Back =
+            Event->key() == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
+        // The text edit refuses to pass the focus on while it takes Tab.
+        QWidget::focusNextPrevChild(!Back);
+        return;
+    }
     const bool Return = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
     if (Return && (Event->modifiers() & Qt::ShiftModifier)) {
         // Shift+Enter would put a line separator inside the paragraph; in a
