@@ -47,6 +47,21 @@ QMessageBox::Icon IconOf(int Style) {
     }
 }
 
+// The window the box belongs to, so that it opens centred over it and the
+// window manager keeps it above it: the active window, or, when none is
+// active yet because a dialog has just closed and the focus has not come
+// back, the application's one visible top-level window.
+QWidget *OwnerWindow() {
+    if (QWidget *Active = QApplication::activeModalWidget())
+        return Active;
+    if (QWidget *Active = QApplication::activeWindow())
+        return Active;
+    for (QWidget *TopLevel : QApplication::topLevelWidgets())
+        if (TopLevel->isVisible() && TopLevel->windowType() == Qt::Window)
+            return TopLevel;
+    return nullptr;
+}
+
 } // namespace
 
 QString AppTitle() {
@@ -55,7 +70,7 @@ QString AppTitle() {
 
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;
-    class Box Box(QApplication::activeWindow(), YesNo);
+    class Box Box(OwnerWindow(), YesNo);
     Box.setWindowTitle(AppTitle());
     Box.setIcon(IconOf(Style));
     // File names are shown as they are, never read as markup.
