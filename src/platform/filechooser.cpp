@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace platform {
 
@@ -49,6 +50,30 @@ void FileChooser::UsePatterns(const QString &Description) {
     const qsizetype I = Descriptions.indexOf(Description);
     if (Model != nullptr && I >= 0)
         Model->setNameFilters(Patterns[I]);
+}
+
+void FileChooser::setVisible(bool Visible) {
+    if (Visible && !isVisible())
+        FitScreen();
+    QFileDialog::setVisible(Visible);
+}
+
+// The dialog's natural size is over 600 by 400 pixels, which at a scale
+// factor of 2 is more than a small screen holds: it is made smaller to fit
+// the screen of its window, less the frame the window manager draws around
+// that window, and placed, centred over it, inside that screen.
+void FileChooser::FitScreen() {
+    const QWidget *Owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    const QScreen *Screen = Owner != nullptr ? Owner->screen() : screen();
+    if (Screen == nullptr)
+        return;
+    const QSize Frame =
+        Owner != nullptr ? Owner->frameGeometry().size() - Owner->size() : QSize(0, 0);
+    const QSize Room = Screen->availableGeometry().size() - Frame;
+    ensurePolished();
+    const QSize Wanted = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
+    if (Wanted.width() > Room.width() || Wanted.height() > Room.height())
+        resize(Wanted.boundedTo(Room).expandedTo(minimumSizeHint()));
 }
 
 void FileChooser::accept() {
