@@ -15,7 +15,8 @@ fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
     setWindowTitle(QStringLiteral("Scrivlo"));
     // The application's icon, so that every message box and dialog shows it
     // too, not only this window.
-    QApplication::setWindowIcon(platform::VectorIcon(QStringLiteral(":/scrivlo.svg")));
+    QApplication::setWindowIcon(
+        platform::VectorIcon(QStringLiteral(":/scrivlo.svg"), QStringLiteral(":/scrivlo-16.svg")));
     platform::SetAccessibleRole(this, QAccessible::Window);
     resize(platform::TwipsToPixels(7575), platform::TwipsToPixels(4605));
     QPalette Palette = palette();
