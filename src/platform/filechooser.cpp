@@ -61,19 +61,23 @@ void FileChooser::setVisible(bool Visible) {
 // The dialog's natural size is over 600 by 400 pixels, which at a scale
 // factor of 2 is more than a small screen holds: it is made smaller to fit
 // the screen of its window, less the frame the window manager draws around
-// that window, and placed, centred over it, inside that screen.
+// that window, and placed centred over the window but inside that screen.
 void FileChooser::FitScreen() {
     const QWidget *Owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
     const QScreen *Screen = Owner != nullptr ? Owner->screen() : screen();
-    if (Screen == nullptr)
+    if (Owner == nullptr || Screen == nullptr)
         return;
-    const QSize Frame =
-        Owner != nullptr ? Owner->frameGeometry().size() - Owner->size() : QSize(0, 0);
-    const QSize Room = Screen->availableGeometry().size() - Frame;
+    const QSize Frame = Owner->frameGeometry().size() - Owner->size();
+    const QRect Room = Screen->availableGeometry();
     ensurePolished();
-    const QSize Wanted = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
-    if (Wanted.width() > Room.width() || Wanted.height() > Room.height())
-        resize(Wanted.boundedTo(Room).expandedTo(minimumSizeHint()));
+    QSize Size = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
+    Size = Size.boundedTo(Room.size() - Frame).expandedTo(minimumSizeHint());
+    resize(Size);
+    QRect Placed(QPoint(0, 0), Size + Frame);
+    Placed.moveCenter(Owner->frameGeometry().center());
+    Placed.moveLeft(qMax(Room.left(), qMin(Placed.left(), Room.right() + 1 - Placed.width())));
+    Placed.moveTop(qMax(Room.top(), qMin(Placed.top(), Room.bottom() + 1 - Placed.height())));
+    move(Placed.topLeft());
 }
 
 void FileChooser::accept() {
