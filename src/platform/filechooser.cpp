@@ -1,5 +1,7 @@
 #include "filechooser.h"
 
+#include "placement.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -61,23 +63,17 @@ void FileChooser::setVisible(bool Visible) {
 // The dialog's natural size is over 600 by 400 pixels, which at a scale
 // factor of 2 is more than a small screen holds: it is made smaller to fit
 // the screen of its window, less the frame the window manager draws around
-// that window, and placed centred over the window but inside that screen.
+// that window, and placed over the window inside that screen.
 void FileChooser::FitScreen() {
     const QWidget *Owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    const QScreen *Screen = Owner != nullptr ? Owner->screen() : screen();
-    if (Owner == nullptr || Screen == nullptr)
+    if (Owner == nullptr || Owner->screen() == nullptr)
         return;
     const QSize Frame = Owner->frameGeometry().size() - Owner->size();
-    const QRect Room = Screen->availableGeometry();
     ensurePolished();
-    QSize Size = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
-    Size = Size.boundedTo(Room.size() - Frame).expandedTo(minimumSizeHint());
-    resize(Size);
-    QRect Placed(QPoint(0, 0), Size + Frame);
-    Placed.moveCenter(Owner->frameGeometry().center());
-    Placed.moveLeft(qMax(Room.left(), qMin(Placed.left(), Room.right() + 1 - Placed.width())));
-    Placed.moveTop(qMax(Room.top(), qMin(Placed.top(), Room.bottom() + 1 - Placed.height())));
-    move(Placed.topLeft());
+    const QSize Wanted = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
+    resize(Wanted.boundedTo(Owner->screen()->availableGeometry().size() - Frame)
+               .expandedTo(minimumSizeHint()));
+    CentreOverOwner(this);
 }
 
 void FileChooser::accept() {

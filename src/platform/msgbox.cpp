@@ -1,5 +1,7 @@
 #include "msgbox.h"
 
+#include "placement.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -21,6 +23,12 @@ protected:
             return;
         }
         QMessageBox::keyPressEvent(Event);
+    }
+    void showEvent(QShowEvent *Event) override {
+        // The box takes its size from its text only as it is shown, after
+        // it was placed for the size it had before: place it again.
+        QMessageBox::showEvent(Event);
+        CentreOverOwner(this);
     }
     void closeEvent(QCloseEvent *Event) override {
         if (ButtonsOnly) {
