@@ -135,7 +135,15 @@ void tst_keyboard::focusedButtonIsMarked() {
         const QImage Bar = Window->Toolbar->grab().toImage();
         QVERIFY2(Bar != Before, Key);
         Button->clearFocus();
-        QVERIFY2(Button->grab().toImage() != Marked, Key);
+        // The mark stands out: a frame round the button, of pixels that
+        // differ plainly in brightness from the unfocused button's.
+        const QImage Plain = Button->grab().toImage();
+        QCOMPARE(Plain.size(), Marked.size());
+        int Strong = 0;
+        for (int y = 0; y < Plain.height(); ++y)
+            for (int x = 0; x < Plain.width(); ++x)
+                Strong += qAbs(qGray(Plain.pixel(x, y)) - qGray(Marked.pixel(x, y))) > 48;
+        QVERIFY2(Strong >= Plain.width() + Plain.height(), Key);
         Button->setFocus(Qt::TabFocusReason);
         Before = Bar;
         Press("down");

@@ -92,6 +92,13 @@ void ToolBar::LeaveBar() {
 
 bool ToolBar::eventFilter(QObject *Watched, QEvent *Event) {
     auto *Button = qobject_cast<QToolButton *>(Watched);
+    if (Button != nullptr &&
+        (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)) {
+        // The style's focus frame on a flat button is faint: the focused
+        // button stands out as a raised one besides.
+        Button->setAutoRaise(Event->type() == QEvent::FocusOut);
+        return QToolBar::eventFilter(Watched, Event);
+    }
     if (Button == nullptr || Event->type() != QEvent::KeyPress)
         return QToolBar::eventFilter(Watched, Event);
     const auto *Key = static_cast<QKeyEvent *>(Event);
