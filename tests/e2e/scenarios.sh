@@ -258,3 +258,54 @@ scenario_save_as_fits_at_scale_2() {
   press Escape
   wait_gone '^Save File As \.\.\.$'
 }
+
+# expect_line FILE LINE: FILE holds LINE (tabs between its fields) exactly.
+expect_line() {
+  grep -qxF -- "$2" "$1" || fail "$(basename "$1") has no line '$2': $(head -c 2000 "$1")"
+}
+
+scenario_screen_reader_reads_status() {
+  # A session bus of the scenario's own, on which the accessibility bus
+  # starts when the program asks for it, as on a desktop with a screen
+  # reader running.
+  local fifo=$SCENARIO_DIR/busfd address
+  mkfifo "$fifo"
+  start_helper dbus dbus-daemon --session --nofork --print-address=3 3<>"$fifo"
+  read -r -t 20 address <"$fifo" || fail "the session bus did not start"
+  rm -f "$fifo"
+  export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  local reader=("$here/atspi_tree.py") app=io.github.scrivlo.scrivlo
+  start_scrivlo
+  local tree=$SCENARIO_DIR/tree-at-start.txt
+  "${reader[@]}" tree "$app" >"$tree" || fail "could not read the accessible tree"
+  local tab=$'\t'
+  expect_line "$tree" "0${tab}frame${tab}Scrivlo / New document${tab}"
+  expect_line "$tree" "1${tab}status bar${tab}${tab}"
+  grep -q "^1${tab}image${tab}Column ruler${tab}A mark for every character column" "$tree" ||
+    fail "the ruler is not an image described as a ruler: $(grep -i ruler "$tree")"
+  expect_line "$tree" "2${tab}push button${tab}Save As${tab}Save file As"
+  [ "$(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree")" = '[][][Row][][Col][]' ] ||
+    fail "the panels read $(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree") at start"
+
+  local names=$SCENARIO_DIR/name-changes.txt
+  "${reader[@]}" names "$app" 8 >"$names" &
+  local listener=$!
+  local deadline=$((SECONDS + 20))
+  until grep -q '^listening$' "$names"; do
+    [ $SECONDS -lt $deadline ] || fail "the name listener did not start"
+    sleep 0.1
+  done
+  click_text_end
+  type_text 'ab'
+  press Return
+  type_text 'c'
+  wait "$listener" || fail "the name listener failed"
+  expect_line "$names" "label${tab}Modified"
+  expect_line "$names" "label${tab}2"
+  note "name changes announced: $(grep -c . "$names")"
+  tree=$SCENARIO_DIR/tree-after-typing.txt
+  "${reader[@]}" tree "$app" >"$tree" || fail "could not read the accessible tree"
+  [ "$(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree")" = '[][Modified][Row][2][Col][2]' ] ||
+    fail "the panels read $(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree") after typing"
+  note "the panels read [][Modified][Row][2][Col][2] after typing"
+}
