@@ -69,6 +69,8 @@ private slots:
     void samePositionDrawsOnce();
     void resizeDrawsWithNewWidth();
     void minimisedChangesNothing();
+    void restoreFitsTheWindow_data();
+    void restoreFitsTheWindow();
     void paintsSettle();
     void marksLineUpWithText_data();
     void marksLineUpWithText();
@@ -232,6 +234,29 @@ void tst_ruler::minimisedChangesNothing() {
     QCOMPARE(Window->picRuler->geometry(), Surface);
     QCOMPARE(Window->picRuler->Printed(), Printed);
     QCOMPARE(Window->CharWidth(), 120);
+}
+
+void tst_ruler::restoreFitsTheWindow_data() {
+    QTest::addColumn<QSize>("Size");
+    QTest::newRow("larger") << QSize(800, 500);
+    QTest::newRow("smaller") << QSize(400, 250);
+}
+
+// A window resized while minimised shows the text area fitted to its new
+// size as soon as it is restored, with no further resize.
+void tst_ruler::restoreFitsTheWindow() {
+    QFETCH(QSize, Size);
+    Window->showMinimized();
+    QTRY_VERIFY(Window->isMinimized());
+    Window->resize(Size);
+    QTRY_COMPARE(Window->size(), Size);
+    QTest::qWait(50);
+    Window->showNormal();
+    QTRY_VERIFY(!Window->isMinimized());
+    QTRY_COMPARE(Window->txtText->geometry().bottom() + 1, Window->Status->y());
+    QCOMPARE(Window->Status->geometry().bottom() + 1, Size.height());
+    QCOMPARE(Window->txtText->geometry().right() + 1, Size.width());
+    QTRY_COMPARE(Window->picRuler->Width(), Window->txtText->Width() + 120);
 }
 
 void tst_ruler::paintsSettle() {

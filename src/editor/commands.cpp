@@ -1,14 +1,11 @@
 #include "fTextEdit.h"
 
 #include "misc/modMisc.h"
-#include "platform/apppath.h"
+#include "platform/app.h"
 #include "platform/msgbox.h"
-
-#include <QCloseEvent>
 
 namespace {
 
-const QString NoFile = QStringLiteral("New document");
 const QString TextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 
 } // namespace
@@ -37,17 +34,15 @@ bool fTextEdit::MayDropText() {
                            QStringLiteral("' was changed.\r\nDo you want to save it ?");
     if (platform::MsgBox(Prompt, platform::vbQuestion | platform::vbYesNo) != platform::vbYes)
         return true;
-    Toolbar_ButtonClick(*Toolbar->ButtonByKey(QStringLiteral("save")));
+    SaveFile(false);
     // The flag is cleared only by a save that was done: a cancelled or
     // failed one keeps the text.
     return !bChanged;
 }
 
 void fTextEdit::NewFile() {
-    sFileName = NoFile;
     txtText->SetText(QString());
-    SetChanged(false);
-    ShowCaption();
+    SetDocument(NoFile);
 }
 
 void fTextEdit::OpenFile() {
@@ -55,9 +50,7 @@ void fTextEdit::OpenFile() {
                                           TextFilter, QStringLiteral("TXT"), platform::AppPath());
     if (P.isEmpty() || !modMisc::FileExists(P) || !LoadText(P))
         return;
-    sFileName = P;
-    SetChanged(false);
-    ShowCaption();
+    SetDocument(P);
 }
 
 void fTextEdit::SaveFile(const bool &SaveAs) {
@@ -71,7 +64,11 @@ void fTextEdit::SaveFile(const bool &SaveAs) {
     }
     if (P.isEmpty() || !SaveText(P))
         return;
-    sFileName = P;
+    SetDocument(P);
+}
+
+void fTextEdit::SetDocument(const QString &FileName) {
+    sFileName = FileName;
     SetChanged(false);
     ShowCaption();
 }
@@ -81,9 +78,6 @@ void fTextEdit::PrintFile() {
                      platform::vbInformation);
 }
 
-void fTextEdit::closeEvent(QCloseEvent *Event) {
-    if (MayDropText())
-        Event->accept();
-    else
-        Event->ignore();
+void fTextEdit::Form_QueryUnload(bool &Cancel) {
+    Cancel = !MayDropText();
 }

@@ -1,35 +1,20 @@
 #include "fTextEdit.h"
 
-#include "platform/accessible.h"
-#include "platform/twips.h"
-
-#include <QApplication>
-#include <QScreen>
-#include <QStyle>
-
 namespace {
 const QColor ButtonFace(0xC0, 0xC0, 0xC0);
 }
 
-fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
-    setWindowTitle(QStringLiteral("Scrivlo"));
-    // The application's icon, so that every message box and dialog shows it
-    // too, not only this window.
-    QApplication::setWindowIcon(
-        platform::VectorIcon(QStringLiteral(":/scrivlo.svg"), QStringLiteral(":/scrivlo-16.svg")));
-    platform::SetAccessibleRole(this, QAccessible::Window);
-    resize(platform::TwipsToPixels(7575), platform::TwipsToPixels(4605));
-    QPalette Palette = palette();
-    Palette.setColor(QPalette::Window, ButtonFace);
-    setPalette(Palette);
-    setAutoFillBackground(true);
-    QFont Font(QStringLiteral("MS Sans Serif"));
-    Font.setPointSizeF(8.25);
-    Font.setBold(true);
-    setFont(Font);
+const QString fTextEdit::NoFile = QStringLiteral("New document");
+
+fTextEdit::fTextEdit() {
+    SetCaption(QStringLiteral("Scrivlo"));
+    SetIcon(QStringLiteral(":/scrivlo.svg"), QStringLiteral(":/scrivlo-16.svg"));
+    SetClientSize(7575, 4605);
+    SetBackColor(ButtonFace);
+    SetFont(QStringLiteral("MS Sans Serif"), 8.25, true, 204);
 
     CreateToolbar();
-    CMD = new platform::FileDialog(this);
+    CMD = new platform::CommonDialog(this);
     CreateStatus();
 
     picRuler = new platform::PictureBox(this);
@@ -58,8 +43,7 @@ fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
     connect(txtText, &platform::TextBox::KeyUp, this, &fTextEdit::txtText_KeyUp);
     connect(txtText, &platform::TextBox::MouseUp, this, &fTextEdit::txtText_MouseUp);
 
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen()->availableGeometry()));
+    CenterOnScreen();
     Form_Load();
 }
 
@@ -98,13 +82,10 @@ void fTextEdit::CreateImages() {
 }
 
 void fTextEdit::Form_Load() {
-    sFileName = QStringLiteral("New document");
+    sFileName = NoFile;
     ShowCaption();
 }
 
 void fTextEdit::ShowCaption() {
-    QString Caption = QStringLiteral("Scrivlo / ") + sFileName;
-    // Qt reads "[*]" in a title as the modified marker; a path may hold it.
-    Caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    setWindowTitle(Caption);
+    SetCaption(QStringLiteral("Scrivlo / ") + sFileName);
 }

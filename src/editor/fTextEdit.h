@@ -1,25 +1,24 @@
 #pragma once
 
-#include "platform/filedialog.h"
+#include "platform/commondialog.h"
+#include "platform/form.h"
 #include "platform/imagelist.h"
 #include "platform/picturebox.h"
 #include "platform/statusbar.h"
 #include "platform/textbox.h"
 #include "platform/toolbar.h"
 
-#include <QWidget>
-
 // The editor's one window: its components, the document state and every
 // handler, grouped by the file that holds them.
-class fTextEdit : public QWidget {
+class fTextEdit : public platform::Form {
     Q_OBJECT
 
 public:
     // fTextEdit.cpp: the components and their design settings.
-    explicit fTextEdit(QWidget *Parent = nullptr);
+    fTextEdit();
 
     platform::ToolBar *Toolbar;
-    platform::FileDialog *CMD;
+    platform::CommonDialog *CMD;
     platform::StatusBar *Status;
     platform::PictureBox *picRuler;
     platform::TextBox *txtText;
@@ -44,7 +43,7 @@ public:
     void ShowCaretPos();
 
     // layout_ruler.cpp: sizing the text area and drawing the column ruler.
-    void Form_Resize();
+    void Form_Resize() override;
     void picRuler_Paint();
     void ScrollRuler(qint32 &Pos);
     void DrawRuler(const qint32 &Width);
@@ -61,18 +60,22 @@ public:
     bool SaveText(const QString &FileName);
 
 protected:
-    // layout_ruler.cpp
-    void resizeEvent(QResizeEvent *Event) override;
-    // commands.cpp
-    void closeEvent(QCloseEvent *Event) override;
+    // commands.cpp: closing asks to save a changed text first.
+    void Form_QueryUnload(bool &Cancel) override;
 
 private:
+    // The document name while the document has no file.
+    static const QString NoFile;
+
     void CreateToolbar();
     void CreateStatus();
     void CreateImages();
     // commands.cpp: whether the text may be dropped, asking to save it first
     // when it was changed.
     bool MayDropText();
+    // commands.cpp: after a New, Open or Save that was done, the document
+    // is the file FileName, unchanged since, and the caption names it.
+    void SetDocument(const QString &FileName);
 
     QString sFileName;
     bool bChanged = false;

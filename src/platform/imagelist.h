@@ -22,7 +22,6 @@ public:
 
     int ImageWidth() const { return Width; }
     int ImageHeight() const { return Height; }
-    QColor MaskColor() const { return Mask; }
 
 private:
     struct Image {

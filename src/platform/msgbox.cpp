@@ -1,5 +1,6 @@
 #include "msgbox.h"
 
+#include "app.h"
 #include "placement.h"
 
 #include <QApplication>
@@ -71,10 +72,6 @@ QWidget *OwnerWindow() {
 }
 
 } // namespace
-
-QString AppTitle() {
-    return QStringLiteral("Quorvel");
-}
 
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;

@@ -9,18 +9,20 @@
 
 namespace platform {
 
-StatusPanel::StatusPanel(const QString &Key, QLabel *Label, PanelSize AutoSize, int MinWidthTwips)
-    : PanelKey(Key), Label(Label), Sizing(AutoSize), MinWidthTwips(MinWidthTwips) {}
+StatusPanel::StatusPanel(const QString &Key, QLabel *Label, int MinWidthTwips)
+    : PanelKey(Key), Label(Label), MinWidthTwips(MinWidthTwips) {}
 
 QString StatusPanel::Text() const {
-    return Label->text();
+    return Label != nullptr ? Label->text() : QString();
 }
 
 void StatusPanel::SetText(const QString &Text) {
-    Label->setText(Text);
+    if (Label != nullptr)
+        Label->setText(Text);
 }
 
-StatusBar::StatusBar(QWidget *Parent, int HeightTwips) : QWidget(Parent) {
+StatusBar::StatusBar(QWidget *Parent, int HeightTwips)
+    : QWidget(Parent), Nowhere(QString(), nullptr, 0) {
     SetAccessibleRole(this, QAccessible::StatusBar);
     Layout = new QHBoxLayout(this);
     Layout->setContentsMargins(0, 1, 0, 0);
@@ -41,14 +43,14 @@ void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize Auto
                                                        : QSizePolicy::Minimum,
                          QSizePolicy::Ignored);
     Layout->addWidget(Label, AutoSize == PanelSize::Spring ? 1 : 0);
-    Entries.append(StatusPanel(Key, Label, AutoSize, MinWidthTwips));
+    Entries.append(StatusPanel(Key, Label, MinWidthTwips));
 }
 
 StatusPanel &StatusBar::Panel(const QString &Key) {
     for (StatusPanel &Entry : Entries)
         if (!Key.isEmpty() && Entry.Key() == Key)
             return Entry;
-    qFatal("status bar has no panel keyed %s", qPrintable(Key));
+    return Nowhere;
 }
 
 double StatusBar::Height() const {

@@ -16,7 +16,6 @@ ToolBar::ToolBar(QWidget *Parent, int WidthTwips) : QToolBar(Parent) {
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setIconSize(QSize(16, 16));
     setContentsMargins(0, 0, 0, 0);
     // The docker belongs to the bar and follows its window's resizes.
     new Docker(this, DockEdge::Left, TwipsToPixels(WidthTwips));
@@ -49,16 +48,10 @@ void ToolBar::AddSeparator() {
 }
 
 void ToolBar::SetImageList(const ImageList *Images) {
+    setIconSize(QSize(Images->ImageWidth(), Images->ImageHeight()));
     for (int i = 0; i < Entries.size(); ++i)
         if (!Entries[i].Separator)
             Actions[i]->setIcon(Images->Icon(Entries[i].Image));
-}
-
-const Button *ToolBar::ButtonByKey(const QString &Key) const {
-    for (const Button &Entry : Entries)
-        if (!Entry.Separator && Entry.Key == Key)
-            return &Entry;
-    return nullptr;
 }
 
 QToolButton *ToolBar::ButtonWidget(const QString &Key) const {

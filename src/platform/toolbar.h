@@ -33,11 +33,11 @@ public:
     void AddButton(const QString &Key, const QString &ToolTipText, const QString &Image,
                    const QString &Name);
     void AddSeparator();
-    // Takes the buttons' images from Images, by their image keys.
+    // Takes the buttons' images from Images, by their image keys, at the
+    // list's image size.
     void SetImageList(const ImageList *Images);
 
     const QList<Button> &Buttons() const { return Entries; }
-    const Button *ButtonByKey(const QString &Key) const;
     QToolButton *ButtonWidget(const QString &Key) const;
 
 signals:

@@ -114,6 +114,47 @@ start_scrivlo() {
   sleep 0.3
 }
 
+# start_window_manager: starts twm on the display for the scenarios that
+# need a window manager, as minimising a window does. It places windows
+# itself and draws its title bars in the X server's built-in font; it ends
+# with the scenario.
+start_window_manager() {
+  printf '%s\n' RandomPlacement NoGrabServer 'TitleFont "fixed"' 'ResizeFont "fixed"' \
+    'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' >"$SCENARIO_DIR/twmrc"
+  twm -f "$SCENARIO_DIR/twmrc" >>"$SCENARIO_DIR/twm.log" 2>&1 &
+  WM_PID=$!
+}
+
+# wait_wm_state STATE [SECONDS]: waits until the window manager has put the
+# main window in STATE (Normal or Iconic).
+wait_wm_state() {
+  local state=$1 limit=${2:-10}
+  local deadline=$((SECONDS + limit))
+  until xprop -id "$WINDOW" WM_STATE 2>/dev/null | grep -q "window state: $state\$"; do
+    [ $SECONDS -lt $deadline ] || fail "the window is not $state within ${limit}s: $(xprop -id "$WINDOW" WM_STATE 2>&1)"
+    sleep 0.05
+  done
+  note "window state $state"
+}
+
+# text_area_margins FILE: the distance, in pixels, from the white inside of
+# the empty text area to the right and to the bottom edge of the window's
+# picture FILE, as "RIGHT BOTTOM". The text area's scroll bars and the
+# status bar stand in these margins.
+text_area_margins() {
+  local file=$1 size width height right bottom
+  size=$(identify -format '%w %h' "$file")
+  read -r width height <<<"$size"
+  # From a point inside the text area, the last white pixel of its row and
+  # of its column.
+  right=$(convert "$file" -crop "${width}x1+0+100" -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR == 1 { next } $1 >= 100 && !/#FFFFFF/ { done = 1 } $1 >= 100 && !done { last = $1 } END { print last }')
+  bottom=$(convert "$file" -crop "1x${height}+100+0" -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR == 1 { next } $2 >= 100 && !/#FFFFFF/ { done = 1 } $2 >= 100 && !done { last = $2 } END { print last }')
+  [ -n "$right" ] && [ -n "$bottom" ] || fail "no white text area at (100, 100) in $file"
+  echo "$((width - 1 - right)) $((height - 1 - bottom))"
+}
+
 # wait_exit [SECONDS]: waits for the program to end and keeps its exit
 # status in EXIT_STATUS.
 wait_exit() {
@@ -254,8 +295,8 @@ start_helper() {
   shift
   "$@" >"$SCENARIO_DIR/$name.log" 2>&1 &
   HELPER_PIDS+=($!)
-  trap '[ -z "${SCRIVLO_PID:-}" ] || kill -KILL "$SCRIVLO_PID" 2>/dev/null || true
-        for p in "${HELPER_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
+  trap 'for pid in ${SCRIVLO_PID:-} ${WM_PID:-}; do kill -KILL "$pid" 2>/dev/null || true; done
+        for pid in "${HELPER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
 }
 
 # private_display WIDTHxHEIGHT: a screen of that size for the rest of the

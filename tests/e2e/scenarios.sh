@@ -37,6 +37,33 @@ scenario_caption_at_start() {
   [ "$geometry" = 505x307 ] || fail "the window is $geometry, expected 505x307"
 }
 
+# A window resized while minimised shows its text area fitted to the new
+# size when restored: reaching the right edge and the status bar as it did
+# at start.
+scenario_restore_resized_window() {
+  start_window_manager
+  start_scrivlo
+  wait_wm_state Normal
+  import -window "$WINDOW" "$SCENARIO_DIR/start.png"
+  local before after geometry
+  before=$(text_area_margins "$SCENARIO_DIR/start.png")
+  note "text area margins at start: $before"
+  xdotool windowminimize --sync "$WINDOW"
+  wait_wm_state Iconic
+  shot "minimised"
+  xdotool windowsize --sync "$WINDOW" 700 450
+  xdotool windowmap --sync "$WINDOW"
+  wait_wm_state Normal
+  sleep 0.3
+  shot "restored"
+  geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/^ *Geometry: //p')
+  [ "$geometry" = 700x450 ] || fail "the restored window is $geometry, expected 700x450"
+  import -window "$WINDOW" "$SCENARIO_DIR/restored.png"
+  after=$(text_area_margins "$SCENARIO_DIR/restored.png")
+  note "text area margins after the restore: $after"
+  [ "$after" = "$before" ] || fail "the restored text area stands $after px from the right and bottom edges, $before at start"
+}
+
 scenario_typing_latin_cyrillic() {
   start_scrivlo
   type_two_lines

@@ -1,4 +1,4 @@
-#include "filechooser.h"
+#include "filedialogwindow.h"
 
 #include "placement.h"
 
@@ -24,7 +24,7 @@ QStringList PatternsOf(const QString &List) {
 
 } // namespace
 
-FileChooser::FileChooser(QWidget *Owner, bool PathMustExist)
+FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
     : QFileDialog(Owner), PathMustExist(PathMustExist) {
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::AnyFile);
@@ -33,10 +33,10 @@ FileChooser::FileChooser(QWidget *Owner, bool PathMustExist)
     // The dialog builds its own model; its name filters are set again from
     // the patterns each time a filter is chosen.
     Model = findChild<QFileSystemModel *>();
-    connect(this, &QFileDialog::filterSelected, this, &FileChooser::UsePatterns);
+    connect(this, &QFileDialog::filterSelected, this, &FileDialogWindow::UsePatterns);
 }
 
-void FileChooser::SetFilter(const QString &Filter, qint16 Index) {
+void FileDialogWindow::SetFilter(const QString &Filter, qint16 Index) {
     const QStringList Parts = Filter.split(u'|');
     for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
         Descriptions << Parts[I];
@@ -48,13 +48,13 @@ void FileChooser::SetFilter(const QString &Filter, qint16 Index) {
     UsePatterns(selectedNameFilter());
 }
 
-void FileChooser::UsePatterns(const QString &Description) {
+void FileDialogWindow::UsePatterns(const QString &Description) {
     const qsizetype I = Descriptions.indexOf(Description);
     if (Model != nullptr && I >= 0)
         Model->setNameFilters(Patterns[I]);
 }
 
-void FileChooser::setVisible(bool Visible) {
+void FileDialogWindow::setVisible(bool Visible) {
     if (Visible && !isVisible())
         FitScreen();
     QFileDialog::setVisible(Visible);
@@ -64,7 +64,7 @@ void FileChooser::setVisible(bool Visible) {
 // factor of 2 is more than a small screen holds: it is made smaller to fit
 // the screen of its window, less the frame the window manager draws around
 // that window, and placed over the window inside that screen.
-void FileChooser::FitScreen() {
+void FileDialogWindow::FitScreen() {
     const QWidget *Owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
     if (Owner == nullptr || Owner->screen() == nullptr)
         return;
@@ -76,7 +76,7 @@ void FileChooser::FitScreen() {
     CentreOverOwner(this);
 }
 
-void FileChooser::accept() {
+void FileDialogWindow::accept() {
     const QString Chosen = selectedFiles().value(0);
     if (PathMustExist && !Chosen.isEmpty() && !QFileInfo(Chosen).absoluteDir().exists()) {
         // The typed path is shown as it is, never read as markup.
