@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QTestAccessibility>
 #include <QToolButton>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -19,6 +18,7 @@ class tst_accessibility : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void roles();
@@ -39,6 +39,14 @@ QAccessibleInterface *Accessible(QObject *Object) {
     return QAccessible::queryAccessibleInterface(Object);
 }
 
+// The events the platform's bridge would pass on to a tool: which object,
+// and what changed.
+QList<QPair<QObject *, QAccessible::Event>> Recorded;
+
+void Record(QAccessibleEvent *Event) {
+    Recorded.append({Event->object(), Event->type()});
+}
+
 } // namespace
 
 void tst_accessibility::initTestCase() {
@@ -46,7 +54,7 @@ void tst_accessibility::initTestCase() {
     // accessibility event at all: the test switches the platform's
     // accessibility on, as a screen reader asking for it does, and records
     // the events instead of sending them.
-    QTestAccessibility::initialize();
+    QAccessible::installUpdateHandler(Record);
     QPlatformAccessibility *Platform =
         QGuiApplicationPrivate::platformIntegration()->accessibility();
     QVERIFY(Platform != nullptr);
@@ -54,17 +62,21 @@ void tst_accessibility::initTestCase() {
     QVERIFY(QAccessible::isActive());
 }
 
+void tst_accessibility::cleanupTestCase() {
+    QAccessible::installUpdateHandler(nullptr);
+}
+
 void tst_accessibility::init() {
     Window = new fTextEdit;
     Window->show();
     QVERIFY(QTest::qWaitForWindowActive(Window));
-    QTestAccessibility::clearEvents();
+    Recorded.clear();
 }
 
 void tst_accessibility::cleanup() {
     delete Window;
     Window = nullptr;
-    QTestAccessibility::clearEvents();
+    Recorded.clear();
 }
 
 QStringList tst_accessibility::PanelNames() const {
@@ -76,9 +88,9 @@ QStringList tst_accessibility::PanelNames() const {
 
 QList<QObject *> tst_accessibility::NameChanges() const {
     QList<QObject *> Objects;
-    for (QAccessibleEvent *Event : QTestAccessibility::events())
-        if (Event->type() == QAccessible::NameChanged)
-            Objects << Event->object();
+    for (const auto &[Object, Type] : Recorded)
+        if (Type == QAccessible::NameChanged)
+            Objects << Object;
     return Objects;
 }
 
@@ -143,7 +155,7 @@ void tst_accessibility::panelsFollowTheText() {
 void tst_accessibility::emptiedPanelHasEmptyName() {
     QTest::keyClicks(Window->txtText, "x");
     QCOMPARE(PanelNames()[1], QStringLiteral("Modified"));
-    QTestAccessibility::clearEvents();
+    Recorded.clear();
     DialogCatcher Catcher;
     Catcher.Expect(DialogCatcher::Press(QMessageBox::No));
     QTest::mouseClick(Window->Toolbar->ButtonWidget("new"), Qt::LeftButton);
