@@ -1,5 +1,4 @@
 #include "editor/fTextEdit.h"
-#include "platform/app.h"
 
 #include <QApplication>
 
@@ -11,8 +10,10 @@ int main(int argc, char *argv[]) {
     int QtArgc = argc > 0 ? 1 : 0;
     char *QtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication App(QtArgc, QtArgv);
-    QApplication::setApplicationName(platform::AppTitle());
-    // Wayland compositors find the desktop entry, and so the icon, by this.
+    // One name on every desktop: X11's window class is the application
+    // name, a Wayland compositor's app id the desktop file name, and both
+    // are the desktop entry's. Message boxes carry their own title.
+    QApplication::setApplicationName(QStringLiteral(SCRIVLO_APP_ID));
     QGuiApplication::setDesktopFileName(QStringLiteral(SCRIVLO_APP_ID));
     fTextEdit Window;
     Window.show();

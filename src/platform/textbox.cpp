@@ -217,6 +217,16 @@ bool TextBox::event(QEvent *Event) {
 
 void TextBox::keyPressEvent(QKeyEvent *Event) {
     emit KeyDown(Event->key(), ShiftState(Event->modifiers()));
+    const bool Tab = Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab;
+    if (Tab && (Event->modifiers() & Qt::ControlModifier)) {
+        // Tab is typed into the text; Ctrl+Tab moves on to the window's
+        // other controls, as in any Qt widget that takes Tab.
+        const bool Back =
+            Event->key() == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
+        // The text edit refuses to pass the focus on while it takes Tab.
+        QWidget::focusNextPrevChild(!Back);
+        return;
+    }
     const QString Inserted = KeyInsertion(Event);
     if (!Inserted.isEmpty()) {
         const QTextCursor Cursor = textCursor();
