@@ -171,6 +171,20 @@ void tst_window::toolbarImagesAreDrawn() {
                 Opaque += qAlpha(Icon.pixel(x, y)) == 255;
         QVERIFY(Opaque > Icon.width() * Icon.height() / 2);
     }
+    // At 16 px, as title bars and task lists show it, the window icon is the
+    // drawing made for that size, not the larger one scaled down.
+    const QImage Small = Window->windowIcon()
+                             .pixmap(QSize(16, 16), 1.0)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage Drawn(16, 16, QImage::Format_ARGB32_Premultiplied);
+    Drawn.fill(Qt::transparent);
+    QSvgRenderer Source(QStringLiteral(":/scrivlo-16.svg"));
+    QVERIFY(Source.isValid());
+    QPainter Painter(&Drawn);
+    Source.render(&Painter);
+    Painter.end();
+    QVERIFY(Small == Drawn);
 }
 
 void tst_window::panels() {

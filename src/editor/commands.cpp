@@ -48,7 +48,15 @@ void fTextEdit::NewFile() {
 void fTextEdit::OpenFile() {
     const QString P = modMisc::FileDialog(CMD, 1, QString(), QStringLiteral("Edit file"),
                                           TextFilter, QStringLiteral("TXT"), platform::AppPath());
-    if (P.isEmpty() || !modMisc::FileExists(P) || !LoadText(P))
+    if (P.isEmpty())
+        return;
+    if (!modMisc::FileExists(P)) {
+        // A name the dialog gave back that does not open is told to the
+        // user, who would otherwise see the command do nothing.
+        ShowOpenError(P);
+        return;
+    }
+    if (!LoadText(P))
         return;
     SetDocument(P);
 }

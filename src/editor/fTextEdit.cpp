@@ -8,7 +8,7 @@ const QString fTextEdit::NoFile = QStringLiteral("New document");
 
 fTextEdit::fTextEdit() {
     SetCaption(QStringLiteral("Scrivlo"));
-    SetIcon(QStringLiteral(":/scrivlo.svg"));
+    SetIcon(QStringLiteral(":/scrivlo.svg"), QStringLiteral(":/scrivlo-16.svg"));
     SetClientSize(7575, 4605);
     SetBackColor(ButtonFace);
     SetFont(QStringLiteral("MS Sans Serif"), 8.25, true, 204);
@@ -19,6 +19,10 @@ fTextEdit::fTextEdit() {
 
     picRuler = new platform::PictureBox(this);
     picRuler->setAccessibleName(QStringLiteral("Column ruler"));
+    picRuler->setAccessibleDescription(
+        QStringLiteral("A mark for every character column of the text, a mark every fifth and "
+                       "the tens of the column number every tenth; it follows the text when it "
+                       "scrolls sideways."));
     picRuler->Move(90, 30, 7395, 315);
     picRuler->SetBackColor(ButtonFace);
     picRuler->SetForeColor(Qt::black);
@@ -28,6 +32,7 @@ fTextEdit::fTextEdit() {
     txtText->setAccessibleName(QStringLiteral("Text"));
     txtText->Move(390, 390, 7125, 3885);
     txtText->SetFont(QStringLiteral("Courier"), 9.75);
+    txtText->SetSizeLimit(MaxText);
 
     CreateImages();
     Toolbar->SetImageList(Images);
@@ -38,6 +43,7 @@ fTextEdit::fTextEdit() {
     connect(txtText, &platform::TextBox::KeyDown, this, &fTextEdit::txtText_KeyDown);
     connect(txtText, &platform::TextBox::KeyUp, this, &fTextEdit::txtText_KeyUp);
     connect(txtText, &platform::TextBox::MouseUp, this, &fTextEdit::txtText_MouseUp);
+    connect(txtText, &platform::TextBox::Scroll, this, &fTextEdit::txtText_Scroll);
 
     CenterOnScreen();
     Form_Load();

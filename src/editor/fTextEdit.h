@@ -40,6 +40,7 @@ public:
     void txtText_KeyDown(int KeyCode, int Shift);
     void txtText_KeyUp(int KeyCode, int Shift);
     void txtText_MouseUp(int Button, int Shift, float X, float Y);
+    void txtText_Scroll();
     void ShowCaretPos();
 
     // layout_ruler.cpp: sizing the text area and drawing the column ruler.
@@ -56,8 +57,14 @@ public:
     void PrintFile();
 
     // textfiles.cpp: moving the document between a file and the text area.
+    // A text that reaches this many characters, every line counted with its
+    // CR LF, is refused as a whole: loading refuses such a file, and the
+    // text area such an edit, so that every saved text opens again.
+    static constexpr qint32 MaxText = 30000;
     bool LoadText(const QString &FileName);
     bool SaveText(const QString &FileName);
+    // Why FileName does not open for reading, worded as LoadText words it.
+    void ShowOpenError(const QString &FileName);
 
 protected:
     // commands.cpp: closing asks to save a changed text first.

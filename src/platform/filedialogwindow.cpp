@@ -1,9 +1,12 @@
 #include "filedialogwindow.h"
 
+#include "placement.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace platform {
 
@@ -49,6 +52,28 @@ void FileDialogWindow::UsePatterns(const QString &Description) {
     const qsizetype I = Descriptions.indexOf(Description);
     if (Model != nullptr && I >= 0)
         Model->setNameFilters(Patterns[I]);
+}
+
+void FileDialogWindow::setVisible(bool Visible) {
+    if (Visible && !isVisible())
+        FitScreen();
+    QFileDialog::setVisible(Visible);
+}
+
+// The dialog's natural size is over 600 by 400 pixels, which at a scale
+// factor of 2 is more than a small screen holds: it is made smaller to fit
+// the screen of its window, less the frame the window manager draws around
+// that window, and placed over the window inside that screen.
+void FileDialogWindow::FitScreen() {
+    const QWidget *Owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (Owner == nullptr || Owner->screen() == nullptr)
+        return;
+    const QSize Frame = Owner->frameGeometry().size() - Owner->size();
+    ensurePolished();
+    const QSize Wanted = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
+    resize(Wanted.boundedTo(Owner->screen()->availableGeometry().size() - Frame)
+               .expandedTo(minimumSizeHint()));
+    CentreOverOwner(this);
 }
 
 void FileDialogWindow::accept() {

@@ -22,10 +22,13 @@ public:
     // the pairs from 1.
     void SetFilter(const QString &Filter, qint16 Index);
 
+    void setVisible(bool Visible) override;
+
 public slots:
     void accept() override;
 
 private:
+    void FitScreen();
     void UsePatterns(const QString &Description);
 
     const bool PathMustExist;

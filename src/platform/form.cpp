@@ -1,15 +1,20 @@
 #include "form.h"
 
+#include "accessible.h"
 #include "imagelist.h"
 #include "twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QScreen>
 #include <QStyle>
 
 namespace platform {
 
-Form::Form() : QWidget(nullptr) {}
+Form::Form() : QWidget(nullptr) {
+    // A top-level window is a frame to assistive tools, not a client area.
+    SetAccessibleRole(this, QAccessible::Window);
+}
 
 double Form::ScaleWidth() const {
     return PixelsToTwips(width());
@@ -30,8 +35,10 @@ void Form::SetCaption(const QString &Caption) {
     setWindowTitle(Title);
 }
 
-void Form::SetIcon(const QString &Source) {
-    setWindowIcon(VectorIcon(Source));
+void Form::SetIcon(const QString &Source, const QString &Small) {
+    // The application's icon, so that every message box and dialog shows it
+    // too, not only this window.
+    QApplication::setWindowIcon(VectorIcon(Source, Small));
 }
 
 void Form::SetBackColor(QColor Color) {

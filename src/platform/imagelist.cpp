@@ -16,9 +16,10 @@ namespace {
 // where one is given, come out transparent.
 class VectorEngine : public QIconEngine {
 public:
-    VectorEngine(const QString &Source, QColor Mask) : Source(Source), Mask(Mask) {}
+    VectorEngine(const QString &Source, QColor Mask, const QString &Small = QString())
+        : Source(Source), Small(Small), Mask(Mask) {}
 
-    QIconEngine *clone() const override { return new VectorEngine(Source, Mask); }
+    QIconEngine *clone() const override { return new VectorEngine(Source, Mask, Small); }
 
     void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode,
                QIcon::State State) override {
@@ -38,7 +39,7 @@ public:
         QImage Image(Size, QImage::Format_ARGB32_Premultiplied);
         Image.fill(Qt::transparent);
         {
-            QSvgRenderer Renderer(Source);
+            QSvgRenderer Renderer(!Small.isEmpty() && Size.width() <= 16 ? Small : Source);
             QPainter Painter(&Image);
             Renderer.render(&Painter);
         }
@@ -54,14 +55,17 @@ public:
 
 private:
     QString Source;
+    // Drawn instead of Source at 16 device pixels and below, where a scaled
+    // drawing blurs.
+    QString Small;
     QColor Mask;
     QList<QPixmap> Drawings;
 };
 
 } // namespace
 
-QIcon VectorIcon(const QString &Source) {
-    return QIcon(new VectorEngine(Source, QColor()));
+QIcon VectorIcon(const QString &Source, const QString &Small) {
+    return QIcon(new VectorEngine(Source, QColor(), Small));
 }
 
 ImageList::ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor)

@@ -36,7 +36,8 @@ private:
     QList<Image> Images;
 };
 
-// An SVG source as an icon, drawn for each size and pixel ratio asked for.
-QIcon VectorIcon(const QString &Source);
+// An SVG source as an icon, drawn for each size and pixel ratio asked for;
+// Small, where given, is the drawing made for 16 px.
+QIcon VectorIcon(const QString &Source, const QString &Small = QString());
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "picturebox.h"
 
+#include "accessible.h"
 #include "fonts.h"
 
 #include <QFontMetricsF>
@@ -8,6 +9,8 @@
 namespace platform {
 
 PictureBox::PictureBox(QWidget *Parent) : TwipsGeometry<QWidget>(Parent) {
+    // What it shows is drawn, not text a tool could read: an image.
+    SetAccessibleRole(this, QAccessible::Graphic);
     setAutoFillBackground(true);
 }
 

@@ -1,5 +1,6 @@
 #include "statusbar.h"
 
+#include "accessible.h"
 #include "dock.h"
 #include "twips.h"
 
@@ -22,6 +23,7 @@ void StatusPanel::SetText(const QString &Text) {
 
 StatusBar::StatusBar(QWidget *Parent, int HeightTwips)
     : QWidget(Parent), Nowhere(QString(), nullptr, 0) {
+    SetAccessibleRole(this, QAccessible::StatusBar);
     Layout = new QHBoxLayout(this);
     Layout->setContentsMargins(0, 1, 0, 0);
     Layout->setSpacing(2);
@@ -35,7 +37,8 @@ void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize Auto
     Label->setTextFormat(Qt::PlainText);
     Label->setContentsMargins(2, 0, 2, 0);
     Label->setMinimumWidth(TwipsToPixels(MinWidthTwips));
-    Label->setAccessibleName(Key.isEmpty() ? Text : Key);
+    // No accessible name of its own: a label is read out as the text it
+    // shows, and announces each change of it.
     Label->setSizePolicy(AutoSize == PanelSize::Spring ? QSizePolicy::Ignored
                                                        : QSizePolicy::Minimum,
                          QSizePolicy::Ignored);

@@ -102,12 +102,12 @@ wait_focus() {
   done
 }
 
-# start_scrivlo: starts the program from the user's folder DOCS, which then
-# holds the program as its dialogs' starting folder, and waits for its
-# window.
+# start_scrivlo [ARG...]: starts the program with ARGs from the user's
+# folder DOCS, which then holds the program as its dialogs' starting
+# folder, and waits for its window.
 start_scrivlo() {
   cp "$SCRIVLO" "$DOCS/scrivlo"
-  (cd "$DOCS" && exec ./scrivlo >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  (cd "$DOCS" && exec ./scrivlo "$@" >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
   SCRIVLO_PID=$!
   WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
   # The window is mapped before its first paint: wait for its contents.
@@ -284,4 +284,52 @@ in_file_dialog() {
 close_window() {
   "$SCRIVLO_CLOSE" "$WINDOW" || fail "could not ask the window to close"
   sleep 0.1
+}
+
+# start_helper NAME COMMAND...: starts a server a scenario needs (its own X
+# server, a Wayland compositor) in the background, its output kept in
+# NAME.log; it ends with the scenario, as the program does.
+HELPER_PIDS=()
+start_helper() {
+  local name=$1
+  shift
+  "$@" >"$SCENARIO_DIR/$name.log" 2>&1 &
+  HELPER_PIDS+=($!)
+  trap 'for pid in ${SCRIVLO_PID:-} ${WM_PID:-}; do kill -KILL "$pid" 2>/dev/null || true; done
+        for pid in "${HELPER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+}
+
+# private_display WIDTHxHEIGHT: a screen of that size for the rest of the
+# scenario, on an X server of its own; the shared one has another size.
+private_display() {
+  local fifo=$SCENARIO_DIR/displayfd number
+  mkfifo "$fifo"
+  # Read and write, so that opening it does not wait for the reader.
+  start_helper xvfb-"$1" Xvfb -displayfd 3 -screen 0 "${1}x24" -dpi 96 -nolisten tcp 3<>"$fifo"
+  read -r -t 20 number <"$fifo" || fail "the X server of $1 did not start"
+  rm -f "$fifo"
+  export DISPLAY=:$number
+  note "own X server :$number of $1"
+}
+
+# window_rect ID: "X Y WIDTH HEIGHT" of a window, in screen pixels.
+window_rect() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print x, y, w, h}'
+}
+
+# x_property ID NAME: the value of a window's X property as xprop prints it
+# after " = " (or "# " for a window id).
+x_property() {
+  xprop -id "$1" "$2" | sed -n 's/^[^=#]*[=#] *//p'
+}
+
+# build_tree: the build folder the program under test was built in, the
+# nearest above it that holds a CMake cache.
+build_tree() {
+  local dir
+  dir=$(dirname "$SCRIVLO")
+  while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
+  [ -f "$dir/CMakeCache.txt" ] || fail "no build tree above $SCRIVLO"
+  echo "$dir"
 }
