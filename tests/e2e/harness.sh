@@ -304,8 +304,11 @@ start_helper() {
 private_display() {
   local fifo=$SCENARIO_DIR/displayfd number
   mkfifo "$fifo"
-  # Read and write, so that opening it does not wait for the reader.
-  start_helper xvfb-"$1" Xvfb -displayfd 3 -screen 0 "${1}x24" -dpi 96 -nolisten tcp 3<>"$fifo"
+  # Read and write, so that opening it does not wait for the reader. No
+  # reset after the last client, as the runner's server: a server that
+  # resets turns away a client connecting meanwhile.
+  start_helper xvfb-"$1" Xvfb -displayfd 3 -screen 0 "${1}x24" -dpi 96 -noreset -nolisten tcp \
+    3<>"$fifo"
   read -r -t 20 number <"$fifo" || fail "the X server of $1 did not start"
   rm -f "$fifo"
   export DISPLAY=:$number
