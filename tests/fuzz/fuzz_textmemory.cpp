@@ -1,8 +1,13 @@
 // Any bytes as a file held in memory, through the editor's load (the line
 // reader, Windows-1251 and the text area's conversion of line ends) and back
 // to bytes through the code page the save writes with. No disk and no sync
-// is in the way, so this runs thousands of inputs a second; fuzz_textpath
-// takes the same inputs through a real save.
+// is in the way: a short input takes well under a millisecond, and
+// fuzz_textpath takes the same inputs through a real save.
+//
+// Its corpus reaches the 30000-character limit with many short lines. The
+// text area lays out a line whole, and one near the limit takes tens of
+// milliseconds where 600 lines of 48 take a few; the single long lines at
+// the limit are fuzz_textpath's seeds.
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/codepage.h"
