@@ -27,6 +27,11 @@ struct Harness {
     // file.
     int Fd = -1;
     QString Path;
+    // What the text area holds: the text before the first load, then what
+    // the last load that succeeded put there. Each input loads over the one
+    // before it, as a user opens one file after another; putting a fixed
+    // text back after each would cost another layout every input.
+    QString Shown;
 };
 Harness *State = nullptr;
 
@@ -49,7 +54,7 @@ void LoadAndCheck(const QByteArray &In) {
     const bool Loaded = State->Window.LoadText(State->Path);
     if (Want.size() >= TextLimit) {
         Check(!Loaded, "a file at the limit is refused");
-        Check(State->Window.txtText->Text() == Before, "a refused file leaves the text");
+        Check(State->Window.txtText->Text() == State->Shown, "a refused file leaves the text");
         Check(State->Catcher.Dialogs.size() == 1 &&
                   State->Catcher.Dialogs[0].Text.endsWith(QStringLiteral(" too large (>30K)")),
               "a refused file says why");
@@ -61,6 +66,7 @@ void LoadAndCheck(const QByteArray &In) {
     Check(Text.size() == Want.size(), "one character per byte, each line ended by CR LF");
     Check(State->Ansi.FromUnicode(Text) == Want,
           "the loaded text gives the file's bytes back, each line ending in CR LF");
+    State->Shown = Text;
 }
 
 } // namespace
@@ -75,15 +81,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     State->Fd = ::memfd_create("scrivlo-fuzz-input", MFD_CLOEXEC);
     Check(State->Fd >= 0, "memory file");
     State->Path = QStringLiteral("/proc/self/fd/%1").arg(State->Fd);
-    State->Window.txtText->SetText(Before);
+    State->Shown = Before;
+    State->Window.txtText->SetText(State->Shown);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     LoadAndCheck(QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size)));
-    // Each input leaves the text it found, so that what it allocated it also
-    // freed: libFuzzer looks for a leak only when the counts differ.
-    State->Window.txtText->SetText(Before);
     State->Catcher.Dialogs.clear();
     return 0;
 }
