@@ -1,8 +1,13 @@
 // Any bytes as a file held in memory, through the editor's load (the line
 // reader, Windows-1251 and the text area's conversion of line ends) and back
 // to bytes through the code page the save writes with. No disk and no sync
-// is in the way, so this runs thousands of inputs a second; fuzz_textpath
-// takes the same inputs through a real save.
+// is in the way: a short input takes well under a millisecond, and
+// fuzz_textpath takes the same inputs through a real save.
+//
+// Its corpus reaches the 30000-character limit with many short lines. The
+// text area lays out a line whole, and one near the limit takes tens of
+// milliseconds where 600 lines of 48 take a few; the single long lines at
+// the limit are fuzz_textpath's seeds.
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/codepage.h"
@@ -22,6 +27,11 @@ struct Harness {
     // file.
     int Fd = -1;
     QString Path;
+    // What the text area holds: the text before the first load, then what
+    // the last load that succeeded put there. Each input loads over the one
+    // before it, as a user opens one file after another; putting a fixed
+    // text back after each would cost another layout every input.
+    QString Shown;
 };
 Harness *State = nullptr;
 
@@ -44,7 +54,7 @@ void LoadAndCheck(const QByteArray &In) {
     const bool Loaded = State->Window.LoadText(State->Path);
     if (Want.size() >= TextLimit) {
         Check(!Loaded, "a file at the limit is refused");
-        Check(State->Window.txtText->Text() == Before, "a refused file leaves the text");
+        Check(State->Window.txtText->Text() == State->Shown, "a refused file leaves the text");
         Check(State->Catcher.Dialogs.size() == 1 &&
                   State->Catcher.Dialogs[0].Text.endsWith(QStringLiteral(" too large (>30K)")),
               "a refused file says why");
@@ -56,6 +66,7 @@ void LoadAndCheck(const QByteArray &In) {
     Check(Text.size() == Want.size(), "one character per byte, each line ended by CR LF");
     Check(State->Ansi.FromUnicode(Text) == Want,
           "the loaded text gives the file's bytes back, each line ending in CR LF");
+    State->Shown = Text;
 }
 
 } // namespace
@@ -70,15 +81,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     State->Fd = ::memfd_create("scrivlo-fuzz-input", MFD_CLOEXEC);
     Check(State->Fd >= 0, "memory file");
     State->Path = QStringLiteral("/proc/self/fd/%1").arg(State->Fd);
-    State->Window.txtText->SetText(Before);
+    State->Shown = Before;
+    State->Window.txtText->SetText(State->Shown);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     LoadAndCheck(QByteArray(reinterpret_cast<const char *>(Data), qsizetype(Size)));
-    // Each input leaves the text it found, so that what it allocated it also
-    // freed: libFuzzer looks for a leak only when the counts differ.
-    State->Window.txtText->SetText(Before);
     State->Catcher.Dialogs.clear();
     return 0;
 }
