@@ -1,5 +1,5 @@
 #include "dialogcatcher.h"
-#include "platform/msgbox.h"
+#include "platform/controls/msgbox.h"
 
 #include <QAbstractButton>
 #include <QTest>

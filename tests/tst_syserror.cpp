@@ -1,6 +1,6 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
-#include "platform/syserror.h"
+#include "platform/files/syserror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "misc/modMisc.h"
-#include "platform/textbox.h"
+#include "platform/controls/textbox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

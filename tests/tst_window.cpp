@@ -1,6 +1,6 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
-#include "platform/twips.h"
+#include "platform/controls/twips.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/commondialog.h"
-#include "platform/form.h"
-#include "platform/imagelist.h"
-#include "platform/picturebox.h"
-#include "platform/statusbar.h"
-#include "platform/textbox.h"
-#include "platform/toolbar.h"
+#include "platform/controls/commondialog.h"
+#include "platform/controls/form.h"
+#include "platform/controls/imagelist.h"
+#include "platform/controls/picturebox.h"
+#include "platform/controls/statusbar.h"
+#include "platform/controls/textbox.h"
+#include "platform/controls/toolbar.h"
 
 // The editor's one window: its components, the document state and every
 // handler, grouped by the file that holds them.

@@ -1,7 +1,7 @@
 #include "fTextEdit.h"
 
-#include "platform/msgbox.h"
-#include "platform/seqfile.h"
+#include "platform/controls/msgbox.h"
+#include "platform/files/seqfile.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "modMisc.h"
 
-#include "platform/commondialog.h"
+#include "platform/controls/commondialog.h"
+#include "platform/controls/msgbox.h"
 #include "platform/error.h"
-#include "platform/msgbox.h"
 
 QString modMisc::FileDialog(platform::CommonDialog *Dlg, const qint16 &Action,
                             const QString &FileName, const QString &Title, const QString &Filter,

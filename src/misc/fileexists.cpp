@@ -1,6 +1,6 @@
 #include "modMisc.h"
 
-#include "platform/seqfile.h"
+#include "platform/files/seqfile.h"
 
 bool modMisc::FileExists(QString FileName) {
     bool Result = false;

@@ -1,6 +1,6 @@
 #include "modMisc.h"
 
-#include "platform/textbox.h"
+#include "platform/controls/textbox.h"
 
 // Row and column are both the caret's, the end of a selection the user
 // moves, so a selection made either way shows one place.

@@ -3,7 +3,7 @@
 // is refused with a message naming the first character that has none, at
 // its row and column: for the text area's text, where the status bar shows
 // the caret in front of it.
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 #include "textpath.h"
 
 #include <QCoreApplication>

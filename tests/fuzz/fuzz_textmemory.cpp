@@ -10,7 +10,7 @@
 // the limit are fuzz_textpath's seeds.
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
-#include "platform/codepage.h"
+#include "platform/files/codepage.h"
 #include "textpath.h"
 
 #include <QApplication>

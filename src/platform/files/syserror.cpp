@@ -1,4 +1,4 @@
-#include "syserror.h"
+#include "platform/files/syserror.h"
 
 #include <QFileDevice>
 #include <QStringDecoder>

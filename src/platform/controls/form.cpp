@@ -1,8 +1,8 @@
-#include "form.h"
+#include "platform/controls/form.h"
 
-#include "accessible.h"
-#include "imagelist.h"
-#include "twips.h"
+#include "platform/controls/accessible.h"
+#include "platform/controls/imagelist.h"
+#include "platform/controls/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "twips.h"
+#include "platform/controls/twips.h"
 
 #include <QColor>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "picturebox.h"
+#include "platform/controls/picturebox.h"
 
-#include "accessible.h"
-#include "fonts.h"
+#include "platform/controls/accessible.h"
+#include "platform/controls/fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "toolbar.h"
+#include "platform/controls/toolbar.h"
 
-#include "dock.h"
-#include "imagelist.h"
-#include "twips.h"
+#include "platform/controls/dock.h"
+#include "platform/controls/imagelist.h"
+#include "platform/controls/twips.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "textbox.h"
+#include "platform/controls/textbox.h"
 
-#include "fonts.h"
+#include "platform/controls/fonts.h"
 
 #include <algorithm>
 #include <memory>

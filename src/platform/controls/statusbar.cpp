@@ -1,8 +1,8 @@
-#include "statusbar.h"
+#include "platform/controls/statusbar.h"
 
-#include "accessible.h"
-#include "dock.h"
-#include "twips.h"
+#include "platform/controls/accessible.h"
+#include "platform/controls/dock.h"
+#include "platform/controls/twips.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

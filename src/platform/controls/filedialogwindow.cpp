@@ -1,6 +1,6 @@
-#include "filedialogwindow.h"
+#include "platform/controls/filedialogwindow.h"
 
-#include "placement.h"
+#include "platform/controls/placement.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "fonts.h"
+#include "platform/controls/fonts.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
-#include "msgbox.h"
+#include "platform/controls/msgbox.h"
 
-#include "app.h"
-#include "placement.h"
+#include "platform/controls/placement.h"
+#include "platform/files/app.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codepage.h"
+#include "platform/files/codepage.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "accessible.h"
+#include "platform/controls/accessible.h"
 
 #include <QAccessibleWidget>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "savefile.h"
+#include "platform/files/savefile.h"
 
-#include "syserror.h"
+#include "platform/files/syserror.h"
 
 #include <QFile>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "seqfile.h"
+#include "platform/files/seqfile.h"
 
-#include "savefile.h"
-#include "syserror.h"
+#include "platform/files/savefile.h"
+#include "platform/files/syserror.h"
 
 #include <algorithm>
 #include <cerrno>

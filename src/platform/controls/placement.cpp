@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "platform/controls/placement.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "dock.h"
+#include "platform/controls/dock.h"
 
 #include <QEvent>
 

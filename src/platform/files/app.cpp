@@ -1,4 +1,4 @@
-#include "app.h"
+#include "platform/files/app.h"
 
 #include <QCoreApplication>
 

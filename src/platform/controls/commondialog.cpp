@@ -1,7 +1,7 @@
-#include "commondialog.h"
+#include "platform/controls/commondialog.h"
 
-#include "error.h"
-#include "filedialogwindow.h"
+#include "platform/controls/filedialogwindow.h"
+#include "platform/error.h"
 
 #include <QSettings>
 #include <QWidget>

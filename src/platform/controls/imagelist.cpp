@@ -1,4 +1,4 @@
-#include "imagelist.h"
+#include "platform/controls/imagelist.h"
 
 #include <QBitmap>
 #include <QIconEngine>
