@@ -1,9 +1,12 @@
 // Start-up of a desktop program as its user sees it: the wall time from
 // starting the process until its window's first paint has reached the X
-// server, and the resident memory one second later. Programs are started in
-// turn, so drift of the machine falls on all of them alike.
+// server, and the proportional memory (PSS: shared pages counted by their
+// share) one second later. Programs are started in turn, so drift of the
+// machine falls on all of them alike. The first program is judged against
+// the last, the floor; the exit status is 1 when a ratio is over its bound.
 //
-//   startup RUNS PROGRAM...     (under an X server, no window manager)
+//   startup [--brief] RUNS PROGRAM...   (under an X server, no window manager)
+//   --brief: report, judge nothing
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Sample {
     double Millis = -1;
-    long RssKiB = -1;
+    long PssKiB = -1;
 };
 
 long PidOf(Display *Dpy, Window W) {
@@ -85,12 +88,12 @@ bool Painted(Display *Dpy, Window W, const XWindowAttributes &A, XImage *Before)
     return Differ * 2 > Seen;
 }
 
-long RssKiB(pid_t Pid) {
-    std::ifstream Proc("/proc/" + std::to_string(Pid) + "/status");
+long PssKiB(pid_t Pid) {
+    std::ifstream Proc("/proc/" + std::to_string(Pid) + "/smaps_rollup");
     std::string Line;
     while (std::getline(Proc, Line))
-        if (Line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(Line.c_str() + 6, nullptr, 10);
+        if (Line.rfind("Pss:", 0) == 0)
+            return std::strtol(Line.c_str() + 4, nullptr, 10);
     return -1;
 }
 
@@ -118,7 +121,7 @@ Sample Run(Display *Dpy, const char *Program) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    Result.RssKiB = RssKiB(Pid);
+    Result.PssKiB = PssKiB(Pid);
     kill(Pid, SIGTERM);
     waitpid(Pid, nullptr, 0);
     XDestroyImage(Before);
@@ -134,8 +137,13 @@ template <class T> T Median(std::vector<T> V) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    const bool Brief = argc > 1 && std::strcmp(argv[1], "--brief") == 0;
+    if (Brief) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s RUNS PROGRAM...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--brief] RUNS PROGRAM...\n", argv[0]);
         return 2;
     }
     const int Runs = std::atoi(argv[1]);
@@ -146,7 +154,7 @@ int main(int argc, char *argv[]) {
     }
     const int Programs = argc - 2;
     std::vector<std::vector<double>> Millis(Programs);
-    std::vector<std::vector<long>> Rss(Programs);
+    std::vector<std::vector<long>> Pss(Programs);
     for (int r = 0; r < Runs; ++r)
         for (int p = 0; p < Programs; ++p) {
             const Sample S = Run(Dpy, argv[2 + p]);
@@ -154,23 +162,35 @@ int main(int argc, char *argv[]) {
                 std::fprintf(stderr, "startup: %s showed no painted window\n", argv[2 + p]);
                 return 1;
             }
-            std::printf("run %2d  %-40s %8.1f ms %8ld KiB\n", r + 1, argv[2 + p], S.Millis,
-                        S.RssKiB);
+            std::printf("run %2d  %-40s %8.1f ms %8ld KiB PSS\n", r + 1, argv[2 + p], S.Millis,
+                        S.PssKiB);
             Millis[p].push_back(S.Millis);
-            Rss[p].push_back(S.RssKiB);
+            Pss[p].push_back(S.PssKiB);
         }
-    std::printf("\nmedians over %d runs\n", Runs);
+    std::printf("\nmedians over %d runs (range)\n", Runs);
     for (int p = 0; p < Programs; ++p)
-        std::printf("  %-40s %8.1f ms %8ld KiB\n", argv[2 + p], Median(Millis[p]), Median(Rss[p]));
-    // The first program is measured against the last one, the floor.
+        std::printf("  %-40s %8.1f ms (%.1f-%.1f) %8ld KiB PSS (%ld-%ld)\n", argv[2 + p],
+                    Median(Millis[p]), *std::min_element(Millis[p].begin(), Millis[p].end()),
+                    *std::max_element(Millis[p].begin(), Millis[p].end()), Median(Pss[p]),
+                    *std::min_element(Pss[p].begin(), Pss[p].end()),
+                    *std::max_element(Pss[p].begin(), Pss[p].end()));
+    bool Holds = true;
     if (Programs >= 2) {
         const double TimeRatio = Median(Millis[0]) / Median(Millis[Programs - 1]);
-        const double RssRatio = double(Median(Rss[0])) / double(Median(Rss[Programs - 1]));
-        std::printf("ratio start-up %.3f (bound 1.15)%s\n", TimeRatio,
-                    TimeRatio > 1.15 ? "  OVER" : "");
-        std::printf("ratio memory   %.3f (bound 1.10)%s\n", RssRatio,
-                    RssRatio > 1.10 ? "  OVER" : "");
+        const double PssRatio = double(Median(Pss[0])) / double(Median(Pss[Programs - 1]));
+        // Ratios of each run's pair, started one right after the other.
+        std::vector<double> RunRatios;
+        for (int r = 0; r < Runs; ++r)
+            RunRatios.push_back(Millis[0][r] / Millis[Programs - 1][r]);
+        const double TimeBound = 1.05, PssBound = 1.03;
+        std::printf("ratio start-up %.3f, runs %.3f-%.3f (bound %.2f)%s\n", TimeRatio,
+                    *std::min_element(RunRatios.begin(), RunRatios.end()),
+                    *std::max_element(RunRatios.begin(), RunRatios.end()), TimeBound,
+                    TimeRatio > TimeBound ? "  OVER" : "");
+        std::printf("ratio memory   %.3f (bound %.2f)%s\n", PssRatio, PssBound,
+                    PssRatio > PssBound ? "  OVER" : "");
+        Holds = TimeRatio <= TimeBound && PssRatio <= PssBound;
     }
     XCloseDisplay(Dpy);
-    return 0;
+    return Brief || Holds ? 0 : 1;
 }
