@@ -3,6 +3,7 @@
 #include "fonts.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace platform {
@@ -55,24 +56,57 @@ void PictureBox::Print(const QString &Text) {
 
 // Outside a paint the surface must show the change soon; inside one, the
 // paint itself draws what was printed, and asking for another paint would
-// raise Paint again without end.
+// raise Paint again without end. A clear and the prints after it come one
+// at a time, so whether the surface must change is decided once they are
+// done, when control is back in the event loop.
 void PictureBox::Changed() {
-    if (!Painting)
+    if (Painting || CheckPending)
+        return;
+    CheckPending = true;
+    QMetaObject::invokeMethod(this, &PictureBox::ShowPrinted, Qt::QueuedConnection);
+}
+
+void PictureBox::ShowPrinted() {
+    CheckPending = false;
+    if (Output != Shown)
         update();
 }
 
-void PictureBox::paintEvent(QPaintEvent *) {
+const QStaticText &PictureBox::Shaped(const QString &Text) {
+    auto Found = ShapedTexts.find(Text);
+    if (Found == ShapedTexts.end()) {
+        QStaticText Static(Text);
+        Static.setTextFormat(Qt::PlainText);
+        Static.prepare(QTransform(), font());
+        Found = ShapedTexts.insert(Text, Static);
+    }
+    return *Found;
+}
+
+void PictureBox::changeEvent(QEvent *Event) {
+    if (Event->type() == QEvent::FontChange) {
+        ShapedTexts.clear();
+        Shown.clear();
+    }
+    TwipsGeometry<QWidget>::changeEvent(Event);
+}
+
+void PictureBox::paintEvent(QPaintEvent *Event) {
     Painting = true;
     emit Paint();
     Painting = false;
     QPainter Painter(this);
     Painter.setFont(font());
-    const qreal Ascent = QFontMetricsF(font()).ascent();
     for (const PrintedText &Entry : Output) {
         Painter.setPen(Entry.Color);
-        Painter.drawText(QPointF(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y) + Ascent),
-                         Entry.Text);
+        Painter.drawStaticText(QPointF(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y)),
+                               Shaped(Entry.Text));
     }
+    // Only a paint of the whole surface leaves all of it showing Output.
+    if (Event->rect().contains(rect()))
+        Shown = Output;
+    else
+        Shown.clear();
 }
 
 } // namespace platform
