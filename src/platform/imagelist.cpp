@@ -7,18 +7,25 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include <memory>
+
 namespace platform {
 
 namespace {
 
 // Draws an SVG source at whatever size and pixel ratio is asked for, once
-// each: a tool bar repaints its buttons often. Pixels of the mask colour,
-// where one is given, come out transparent.
+// each: a tool bar repaints its buttons often. The source is read once.
+// Pixels of the mask colour, where one is given, come out transparent.
+// Sizes, where given, are the ones offered to a window system that asks
+// which there are; it would otherwise draw several large ones at start-up.
 class VectorEngine : public QIconEngine {
 public:
-    VectorEngine(const QString &Source, QColor Mask) : Source(Source), Mask(Mask) {}
+    VectorEngine(const QString &Source, QColor Mask, const QList<QSize> &Sizes = {})
+        : Source(Source), Mask(Mask), Sizes(Sizes) {}
 
-    QIconEngine *clone() const override { return new VectorEngine(Source, Mask); }
+    QIconEngine *clone() const override { return new VectorEngine(Source, Mask, Sizes); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return Sizes; }
 
     void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode,
                QIcon::State State) override {
@@ -38,9 +45,10 @@ public:
         QImage Image(Size, QImage::Format_ARGB32_Premultiplied);
         Image.fill(Qt::transparent);
         {
-            QSvgRenderer Renderer(Source);
+            if (!Renderer)
+                Renderer = std::make_unique<QSvgRenderer>(Source);
             QPainter Painter(&Image);
-            Renderer.render(&Painter);
+            Renderer->render(&Painter);
         }
         QPixmap Pix = QPixmap::fromImage(Image);
         if (Mask.isValid())
@@ -55,13 +63,15 @@ public:
 private:
     QString Source;
     QColor Mask;
+    QList<QSize> Sizes;
+    std::unique_ptr<QSvgRenderer> Renderer;
     QList<QPixmap> Drawings;
 };
 
 } // namespace
 
 QIcon VectorIcon(const QString &Source) {
-    return QIcon(new VectorEngine(Source, QColor()));
+    return QIcon(new VectorEngine(Source, QColor(), {QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
 }
 
 ImageList::ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor)

@@ -37,7 +37,8 @@ private:
     QList<Image> Images;
 };
 
-// An SVG source as an icon, drawn for each size and pixel ratio asked for.
+// An SVG source as an icon, drawn for each size and pixel ratio asked for;
+// it offers a window system 16, 32 and 48 pixel images.
 QIcon VectorIcon(const QString &Source);
 
 } // namespace platform
