@@ -1,8 +1,10 @@
 // Start-up of a desktop program as its user sees it: the wall time from
 // starting the process until its window's first paint has reached the X
-// server, and the proportional memory (PSS: shared pages counted by their
-// share) one second later. Programs are started in turn, so drift of the
-// machine falls on all of them alike. The first program is judged against
+// server, started in turn so that drift of the machine falls on all of them
+// alike; and the proportional memory (PSS: shared pages counted by their
+// share) of all of them running at once, one second after they started: how
+// many other processes share a library changes from moment to moment on a
+// busy machine, and at one moment it is the same for all. The first program is judged against
 // the last, the floor; the exit status is 1 when a ratio is over its bound.
 //
 //   startup [--brief] RUNS PROGRAM...   (under an X server, no window manager)
@@ -30,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 struct Sample {
     double Millis = -1;
-    long PssKiB = -1;
 };
 
 long PidOf(Display *Dpy, Window W) {
@@ -97,6 +98,31 @@ long PssKiB(pid_t Pid) {
     return -1;
 }
 
+pid_t Launch(const char *Program) {
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+        execl(Program, Program, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return Pid;
+}
+
+// PSS of every program, all started together and read at one moment.
+std::vector<long> PssTogether(char **Programs, int Count) {
+    std::vector<pid_t> Pids;
+    for (int p = 0; p < Count; ++p)
+        Pids.push_back(Launch(Programs[p]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::vector<long> Result;
+    for (pid_t Pid : Pids)
+        Result.push_back(PssKiB(Pid));
+    for (pid_t Pid : Pids) {
+        kill(Pid, SIGTERM);
+        waitpid(Pid, nullptr, 0);
+    }
+    return Result;
+}
+
 Sample Run(Display *Dpy, const char *Program) {
     Sample Result;
     const int ScreenW = DisplayWidth(Dpy, DefaultScreen(Dpy));
@@ -104,11 +130,7 @@ Sample Run(Display *Dpy, const char *Program) {
     XImage *Before =
         XGetImage(Dpy, DefaultRootWindow(Dpy), 0, 0, ScreenW, ScreenH, AllPlanes, ZPixmap);
     const auto Start = Clock::now();
-    const pid_t Pid = fork();
-    if (Pid == 0) {
-        execl(Program, Program, static_cast<char *>(nullptr));
-        _exit(127);
-    }
+    const pid_t Pid = Launch(Program);
     while (Clock::now() - Start < std::chrono::seconds(20)) {
         XWindowAttributes A{};
         const Window W = WindowOf(Dpy, Pid, A);
@@ -120,10 +142,11 @@ Sample Run(Display *Dpy, const char *Program) {
             break;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    Result.PssKiB = PssKiB(Pid);
     kill(Pid, SIGTERM);
     waitpid(Pid, nullptr, 0);
+    // The window must be gone from the screen before the next program's
+    // "before" picture is taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     XDestroyImage(Before);
     return Result;
 }
@@ -162,11 +185,16 @@ int main(int argc, char *argv[]) {
                 std::fprintf(stderr, "startup: %s showed no painted window\n", argv[2 + p]);
                 return 1;
             }
-            std::printf("run %2d  %-40s %8.1f ms %8ld KiB PSS\n", r + 1, argv[2 + p], S.Millis,
-                        S.PssKiB);
+            std::printf("run %2d  %-40s %8.1f ms\n", r + 1, argv[2 + p], S.Millis);
             Millis[p].push_back(S.Millis);
-            Pss[p].push_back(S.PssKiB);
         }
+    for (int r = 0; r < std::max(1, Runs / 3); ++r) {
+        const std::vector<long> Kib = PssTogether(argv + 2, Programs);
+        for (int p = 0; p < Programs; ++p) {
+            std::printf("together %2d  %-40s %8ld KiB PSS\n", r + 1, argv[2 + p], Kib[p]);
+            Pss[p].push_back(Kib[p]);
+        }
+    }
     std::printf("\nmedians over %d runs (range)\n", Runs);
     for (int p = 0; p < Programs; ++p)
         std::printf("  %-40s %8.1f ms (%.1f-%.1f) %8ld KiB PSS (%ld-%ld)\n", argv[2 + p],
