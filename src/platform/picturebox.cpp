@@ -8,7 +8,7 @@
 
 namespace platform {
 
-PictureBox::PictureBox(QWidget *Parent) : TwipsGeometry<QWidget>(Parent) {
+PictureBox::PictureBox(QWidget *Parent) : TwipsGeometry<QWidget>(Parent), Metrics(font()) {
     setAutoFillBackground(true);
 }
 
@@ -32,12 +32,12 @@ void PictureBox::SetFont(const QString &Name, double Size) {
 }
 
 double PictureBox::TextWidth(const QString &Text) const {
-    return PixelsToTwips(QFontMetricsF(font()).horizontalAdvance(Text));
+    return PixelsToTwips(Metrics.horizontalAdvance(Text));
 }
 
 double PictureBox::TextHeight(const QString &Text) const {
     Q_UNUSED(Text);
-    return PixelsToTwips(QFontMetricsF(font()).height());
+    return PixelsToTwips(Metrics.height());
 }
 
 void PictureBox::Cls() {
@@ -85,6 +85,7 @@ const QStaticText &PictureBox::Shaped(const QString &Text) {
 
 void PictureBox::changeEvent(QEvent *Event) {
     if (Event->type() == QEvent::FontChange) {
+        Metrics = QFontMetricsF(font());
         ShapedTexts.clear();
         Shown.clear();
     }

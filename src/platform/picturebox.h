@@ -3,6 +3,7 @@
 #include "twips.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QList>
 #include <QStaticText>
@@ -74,6 +75,8 @@ private:
     void ShowPrinted();
     const QStaticText &Shaped(const QString &Text);
 
+    // Measuring with the current font: every print asks for a line height.
+    QFontMetricsF Metrics;
     QColor ForeColor;
     QList<PrintedText> Output;
     double PosX = 0;
