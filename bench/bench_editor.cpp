@@ -8,6 +8,7 @@
 //   bench_editor              measure, print, exit 1 if a ratio is over its bound
 //   bench_editor --brief      run every step once or twice, judge nothing
 //   bench_editor --only NAME  that pair alone, for a profiler
+//   bench_editor --side editor|bare  one side of each pair alone, for a profiler
 #include "editor/fTextEdit.h"
 #include "floorwindow.h"
 
@@ -36,6 +37,7 @@ namespace {
 QTemporaryDir *Folder = nullptr;
 bool Brief = false;
 const char *Only = nullptr;
+const char *OneSide = nullptr;
 
 // Time of the main thread on a processor, or of the wall clock for work that
 // waits for the disk.
@@ -141,7 +143,9 @@ struct Pair {
     std::vector<double> BareTimes = {};
 };
 
-double TimeBatch(const Side &S, clockid_t Clock, int Steps) {
+double TimeBatch(const Side &S, const char *Name, clockid_t Clock, int Steps) {
+    if (OneSide != nullptr && std::strcmp(OneSide, Name) != 0)
+        return 1;
     if (S.Prepare)
         S.Prepare();
     const double Start = Seconds(Clock);
@@ -371,10 +375,10 @@ bool RunPairs(Windows &W) {
         for (Pair &P : Pairs) {
             // Editor first in even rounds, bare Qt first in odd ones.
             if (r % 2 == 0)
-                P.EditorTimes.push_back(TimeBatch(P.Editor, P.Clock, P.Steps));
-            P.BareTimes.push_back(TimeBatch(P.Bare, P.Clock, P.Steps));
+                P.EditorTimes.push_back(TimeBatch(P.Editor, "editor", P.Clock, P.Steps));
+            P.BareTimes.push_back(TimeBatch(P.Bare, "bare", P.Clock, P.Steps));
             if (r % 2 == 1)
-                P.EditorTimes.push_back(TimeBatch(P.Editor, P.Clock, P.Steps));
+                P.EditorTimes.push_back(TimeBatch(P.Editor, "editor", P.Clock, P.Steps));
         }
     std::printf("== editor work against bare Qt, interleaved, %d rounds (medians, microseconds)\n",
                 Rounds);
@@ -477,6 +481,8 @@ int main(int argc, char *argv[]) {
         Brief = Brief || std::strcmp(argv[i], "--brief") == 0;
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             Only = argv[++i];
+        else if (std::strcmp(argv[i], "--side") == 0 && i + 1 < argc)
+            OneSide = argv[++i];
     }
     QTemporaryDir Dir;
     Folder = &Dir;
@@ -484,7 +490,7 @@ int main(int argc, char *argv[]) {
     {
         Windows W;
         Holds = RunPairs(W);
-        if (Only == nullptr)
+        if (Only == nullptr && OneSide == nullptr)
             RunGrowth(W);
     }
     if (Brief)
