@@ -5,10 +5,14 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace platform {
 
-PictureBox::PictureBox(QWidget *Parent) : TwipsGeometry<QWidget>(Parent), Metrics(font()) {
+PictureBox::PictureBox(QWidget *Parent)
+    : TwipsGeometry<QWidget>(Parent), Metrics(font()), LineHeight(PixelsToTwips(Metrics.height())) {
     setAutoFillBackground(true);
 }
 
@@ -37,7 +41,7 @@ double PictureBox::TextWidth(const QString &Text) const {
 
 double PictureBox::TextHeight(const QString &Text) const {
     Q_UNUSED(Text);
-    return PixelsToTwips(Metrics.height());
+    return LineHeight;
 }
 
 void PictureBox::Cls() {
@@ -72,13 +76,29 @@ void PictureBox::ShowPrinted() {
         update();
 }
 
-const QStaticText &PictureBox::Shaped(const QString &Text) {
+// The glyphs of Text in the current font, placed as drawing the text with
+// its top left corner at (0, 0) would place them; shaped once.
+const QList<QGlyphRun> &PictureBox::Shaped(const QString &Text) {
     auto Found = ShapedTexts.find(Text);
     if (Found == ShapedTexts.end()) {
-        QStaticText Static(Text);
-        Static.setTextFormat(Qt::PlainText);
-        Static.prepare(QTransform(), font());
-        Found = ShapedTexts.insert(Text, Static);
+        QTextLayout Layout(Text, font());
+        QTextOption Option;
+        Option.setWrapMode(QTextOption::NoWrap);
+        Layout.setTextOption(Option);
+        Layout.beginLayout();
+        const QTextLine Line = Layout.createLine();
+        Layout.endLayout();
+        QList<QGlyphRun> Runs = Layout.glyphRuns();
+        // The line's baseline where a text drawn at its top left corner has
+        // it: one ascent of the font down.
+        const qreal Shift = Line.isValid() ? Metrics.ascent() - Line.ascent() : 0;
+        for (QGlyphRun &Run : Runs) {
+            QList<QPointF> Positions = Run.positions();
+            for (QPointF &Position : Positions)
+                Position.ry() += Shift;
+            Run.setPositions(Positions);
+        }
+        Found = ShapedTexts.insert(Text, Runs);
     }
     return *Found;
 }
@@ -86,23 +106,58 @@ const QStaticText &PictureBox::Shaped(const QString &Text) {
 void PictureBox::changeEvent(QEvent *Event) {
     if (Event->type() == QEvent::FontChange) {
         Metrics = QFontMetricsF(font());
+        LineHeight = PixelsToTwips(Metrics.height());
         ShapedTexts.clear();
         Shown.clear();
     }
     TwipsGeometry<QWidget>::changeEvent(Event);
 }
 
+// The prints are drawn in order, but all glyphs of a run of prints in one
+// colour go to the painter at once: one call per glyph run instead of one
+// per print.
 void PictureBox::paintEvent(QPaintEvent *Event) {
     Painting = true;
     emit Paint();
     Painting = false;
     QPainter Painter(this);
-    Painter.setFont(font());
-    for (const PrintedText &Entry : Output) {
-        Painter.setPen(Entry.Color);
-        Painter.drawStaticText(QPointF(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y)),
-                               Shaped(Entry.Text));
+    // The glyphs gathered for each font since the last change of colour.
+    struct Gathered {
+        QRawFont Font;
+        QList<quint32> Indexes;
+        QList<QPointF> Positions;
+    };
+    QList<Gathered> Batch;
+    auto DrawBatch = [&Painter, &Batch] {
+        for (const Gathered &Glyphs : std::as_const(Batch)) {
+            QGlyphRun Run;
+            Run.setRawFont(Glyphs.Font);
+            Run.setGlyphIndexes(Glyphs.Indexes);
+            Run.setPositions(Glyphs.Positions);
+            Painter.drawGlyphRun(QPointF(0, 0), Run);
+        }
+        Batch.clear();
+    };
+    QColor BatchColor;
+    for (const PrintedText &Entry : std::as_const(Output)) {
+        if (Entry.Color != BatchColor) {
+            DrawBatch();
+            BatchColor = Entry.Color;
+            Painter.setPen(Entry.Color);
+        }
+        const QPointF Offset(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y));
+        for (const QGlyphRun &Run : Shaped(Entry.Text)) {
+            auto Same = std::find_if(Batch.begin(), Batch.end(), [&Run](const Gathered &Other) {
+                return Other.Font == Run.rawFont();
+            });
+            if (Same == Batch.end())
+                Same = Batch.insert(Batch.end(), Gathered{Run.rawFont(), {}, {}});
+            Same->Indexes += Run.glyphIndexes();
+            for (const QPointF &Position : Run.positions())
+                Same->Positions.append(Position + Offset);
+        }
     }
+    DrawBatch();
     // Only a paint of the whole surface leaves all of it showing Output.
     if (Event->rect().contains(rect()))
         Shown = Output;

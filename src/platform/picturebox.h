@@ -4,9 +4,10 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
-#include <QStaticText>
+#include <QRawFont>
 #include <QWidget>
 
 namespace platform {
@@ -73,10 +74,11 @@ protected:
 private:
     void Changed();
     void ShowPrinted();
-    const QStaticText &Shaped(const QString &Text);
+    const QList<QGlyphRun> &Shaped(const QString &Text);
 
     // Measuring with the current font: every print asks for a line height.
     QFontMetricsF Metrics;
+    double LineHeight;
     QColor ForeColor;
     QList<PrintedText> Output;
     double PosX = 0;
@@ -86,7 +88,7 @@ private:
     // already on its way.
     QList<PrintedText> Shown;
     bool CheckPending = false;
-    QHash<QString, QStaticText> ShapedTexts;
+    QHash<QString, QList<QGlyphRun>> ShapedTexts;
 };
 
 } // namespace platform
