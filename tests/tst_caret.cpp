@@ -1,4 +1,5 @@
 #include "editor/fTextEdit.h"
+#include "scrolling.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -17,7 +18,8 @@ private slots:
     void everyEventShowsCaret();
     void typingShowsCaret();
     void changeShowsModified();
-    void scrollBarAloneChangesNothing();
+    void scrollingMovesOnlyTheRuler_data();
+    void scrollingMovesOnlyTheRuler();
     void typingDoesNotRedrawRuler();
 
 private:
@@ -158,30 +160,52 @@ void tst_caret::changeShowsModified() {
     QCOMPARE(Panel("col"), QStringLiteral("2"));
 }
 
-void tst_caret::scrollBarAloneChangesNothing() {
+void tst_caret::scrollingMovesOnlyTheRuler_data() {
+    QTest::addColumn<QString>("Action");
+    QTest::newRow("arrow click") << "arrow";
+    QTest::newRow("page click") << "page";
+    QTest::newRow("slider drag") << "drag";
+    QTest::newRow("wheel") << "wheel";
+}
+
+// Whatever scrolls the text sideways hands the new position to the ruler
+// at once; the row and column panels keep showing where the caret was at
+// the last key or mouse-up.
+void tst_caret::scrollingMovesOnlyTheRuler() {
+    QFETCH(QString, Action);
     Window->txtText->SetText(QString(200, QChar('x')));
     QTest::keyClick(Window->txtText, Qt::Key_Right);
+    // The caret moves on without a key or mouse-up: the panels stay at
+    // column 2 until the next one.
+    Select(5, 5);
     QTest::qWait(50);
-    const QList<platform::PrintedText> Ruler = Window->picRuler->Printed();
+    QCOMPARE(Window->HScrollPos(), 0);
+    const QList<platform::PrintedText> Unscrolled = Window->picRuler->Printed();
     QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
 
-    Window->txtText->horizontalScrollBar()->setValue(80);
-    QTest::qWait(100);
-    QCOMPARE(Window->txtText->HScrollPos(), 80);
-    QCOMPARE(Window->HScrollPos(), 0);
+    QScrollBar *Bar = Window->txtText->horizontalScrollBar();
+    if (Action == QLatin1String("arrow"))
+        Scrolling::Click(Bar, QStyle::SC_ScrollBarAddLine);
+    else if (Action == QLatin1String("page"))
+        Scrolling::Click(Bar, QStyle::SC_ScrollBarAddPage);
+    else if (Action == QLatin1String("drag"))
+        Scrolling::Drag(Bar, 40);
+    else
+        Scrolling::Wheel(Window->txtText->viewport(), 2);
+    const qint32 Pos = Window->txtText->HScrollPos();
+    QVERIFY(Pos > 0);
+    QCOMPARE(Window->HScrollPos(), Pos);
+    QVERIFY(Window->picRuler->Printed() != Unscrolled);
+    QTRY_VERIFY(Paints.count() >= 1);
     QCOMPARE(Panel("row"), QStringLiteral("1"));
     QCOMPARE(Panel("col"), QStringLiteral("2"));
-    QCOMPARE(Window->picRuler->Printed(), Ruler);
-    QCOMPARE(Paints.count(), 0);
 
-    // The next key hands the position to the ruler.
+    // The next key writes the panels and leaves the ruler as it is.
+    const QList<platform::PrintedText> Scrolled = Window->picRuler->Printed();
     QTest::keyClick(Window->txtText, Qt::Key_Shift, Qt::ShiftModifier);
-    QCOMPARE(Window->HScrollPos(), 80);
-    // Column 10 is now the first: its number stands two cells left of the
-    // surface.
-    QCOMPARE(Window->picRuler->Printed().at(1).Text, QStringLiteral(" 1"));
-    QCOMPARE(Window->picRuler->Printed().at(1).X, -2.0 * Window->CharWidth());
-    QTRY_VERIFY(Paints.count() >= 1);
+    QCOMPARE(Panel("col"), QStringLiteral("6"));
+    QCOMPARE(Window->HScrollPos(), Pos);
+    QCOMPARE(Window->picRuler->Printed(), Scrolled);
 }
 
 void tst_caret::typingDoesNotRedrawRuler() {

@@ -3,10 +3,17 @@
 #include "testfiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class tst_commands : public QObject {
     Q_OBJECT
@@ -16,6 +23,10 @@ private slots:
     void cleanup();
     void commands_data();
     void commands();
+    void openFailures_data();
+    void openFailures();
+    void captionAsShown_data();
+    void captionAsShown();
 
 private:
     void Prepare(const QString &Before);
@@ -31,6 +42,43 @@ private:
 namespace {
 
 const QString NoFile = "New document";
+
+// Root reads every file: for as long as it lives, this takes the process
+// to the unprivileged user 65534 as far as file access goes, and back.
+class AsNobody {
+public:
+    AsNobody() : Root(::geteuid() == 0) {
+        if (Root && (::setegid(65534) != 0 || ::seteuid(65534) != 0))
+            qFatal("cannot act as user 65534");
+    }
+    ~AsNobody() {
+        if (Root && (::seteuid(0) != 0 || ::setegid(0) != 0))
+            qFatal("cannot return to root");
+    }
+    AsNobody(const AsNobody &) = delete;
+    AsNobody &operator=(const AsNobody &) = delete;
+
+private:
+    const bool Root;
+};
+
+// The fixture of an Open failure row at Path: "unreadable" (a file of mode
+// 0), "fifo", "device link" (a link to /dev/zero), "missing", "loop" (a
+// link to itself) or "folder".
+bool MakeUnopenable(const QString &Kind, const QString &Path) {
+    const QByteArray Name = QFile::encodeName(Path);
+    if (Kind == "unreadable")
+        return WriteBytes(Path, "secret\r\n") && ::chmod(Name.constData(), 0) == 0;
+    if (Kind == "fifo")
+        return ::mkfifo(Name.constData(), 0666) == 0;
+    if (Kind == "device link")
+        return QFile::link("/dev/zero", Path);
+    if (Kind == "loop")
+        return ::symlink(Name.constData(), Name.constData()) == 0;
+    if (Kind == "folder")
+        return QDir().mkdir(Path);
+    return Kind == "missing";
+}
 
 } // namespace
 
@@ -160,8 +208,9 @@ void tst_commands::commands_data() {
         << "open" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true
         << false << NotSaved;
     Row("open, missing file") << "new changed"
-                              << "open" << L{"no", "pick:missing.txt"} << L{"prompt", "open"}
-                              << NoFile << Draft << true << false << L{"missing.txt=<none>"};
+                              << "open" << L{"no", "pick:missing.txt", "ok"}
+                              << L{"prompt", "open", "error"} << NoFile << Draft << true << false
+                              << L{"missing.txt=<none>"};
     Row("open, too large") << "file changed"
                            << "open" << L{"no", "pick:big.txt", "ok"}
                            << L{"prompt", "open", "error"} << "@old.txt" << Edited << true << false
@@ -272,6 +321,108 @@ void tst_commands::commands() {
             QCOMPARE(Dialog.DefaultSuffix, "TXT");
         }
     }
+}
+
+void tst_commands::openFailures_data() {
+    QTest::addColumn<QString>("Kind");
+    QTest::addColumn<QString>("Reason"); // empty: the dialog keeps the name
+    QTest::newRow("unreadable as user 65534") << "unreadable"
+                                              << "Permission denied";
+    QTest::newRow("fifo") << "fifo"
+                          << "Not a regular file";
+    QTest::newRow("link to /dev/zero") << "device link"
+                                       << "Not a regular file";
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("link loop") << "loop"
+                               << "Too many levels of symbolic links";
+    // A folder's name opens that folder in the dialog; it never comes back
+    // as the file to open.
+    QTest::newRow("folder") << "folder"
+                            << "";
+}
+
+// A chosen name that does not open for reading is reported as loading
+// reports it, and the changed document stays as it was.
+void tst_commands::openFailures() {
+    QFETCH(QString, Kind);
+    QFETCH(QString, Reason);
+    Prepare("file changed");
+    if (QTest::currentTestFailed())
+        return;
+    const QString Path = Dir->filePath("doc.txt");
+    QVERIFY(MakeUnopenable(Kind, Path));
+    // User 65534 must reach the folder to be refused the file itself.
+    QVERIFY(::chmod(QFile::encodeName(Dir->path()).constData(), 0755) == 0);
+    Catcher->Expect(DialogCatcher::Press(QMessageBox::No));
+    if (Reason.isEmpty()) {
+        Catcher->Expect([Path](QDialog *Dialog) {
+            DialogCatcher::TypeInto(Dialog, Path);
+            const bool Open = Dialog->isVisible();
+            const QString Folder = qobject_cast<QFileDialog *>(Dialog)->directory().path();
+            Dialog->reject();
+            QVERIFY(Open);
+            QCOMPARE(Folder, Path);
+        });
+    } else {
+        Catcher->Expect(DialogCatcher::Type(Path));
+        Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
+    }
+    {
+        const AsNobody Nobody;
+        Window->Toolbar->ButtonWidget("open")->click();
+    }
+
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Catcher->Pending(), 0);
+    QStringList Shown;
+    for (const DialogCatcher::Shown &Dialog : Catcher->Dialogs)
+        Shown << Token(Dialog);
+    QCOMPARE(Shown, Reason.isEmpty() ? QStringList({"prompt", "open"})
+                                     : QStringList({"prompt", "open", "error"}));
+    if (!Reason.isEmpty())
+        QCOMPARE(Catcher->Dialogs[2].Text, "Open file error " + Path + "(" + Reason + ")");
+    QCOMPARE(Window->FileName(), Dir->filePath("old.txt"));
+    QCOMPARE(Window->windowTitle(), "Scrivlo / " + Dir->filePath("old.txt"));
+    QCOMPARE(Window->txtText->Text(), "edited");
+    QCOMPARE(Window->IsChanged(), true);
+    QCOMPARE(ReadBytes(Dir->filePath("old.txt")), QByteArray("old\r\n"));
+}
+
+void tst_commands::captionAsShown_data() {
+    QTest::addColumn<QString>("Key");
+    QTest::addColumn<QString>("Name");
+    auto Row = [](const char *Tag, const char *Key, const char *Name) {
+        QTest::newRow(Tag) << QString(Key) << QString(Name);
+    };
+    Row("open, marker inside", "open", "a[*]b.txt");
+    Row("open, marker first", "open", "[*]a.txt");
+    Row("open, doubled marker", "open", "[*][*].txt");
+    Row("open, folder with marker", "open", "in[*]/c.txt");
+    Row("save as, marker at end", "saveas", "d.txt[*]");
+}
+
+// The caption the window system shows, where Qt would take "[*]" for its
+// modified marker: the path must read as it is, before and after an edit.
+void tst_commands::captionAsShown() {
+    QFETCH(QString, Key);
+    QFETCH(QString, Name);
+    const QString Path = Dir->filePath(Name);
+    QVERIFY(QDir().mkpath(QFileInfo(Path).path()));
+    if (Key == "open")
+        QVERIFY(WriteBytes(Path, "text\r\n"));
+    else
+        QTest::keyClicks(Window->txtText, "text");
+    Catcher->Expect(DialogCatcher::Type(Path));
+    Window->Toolbar->ButtonWidget(Key)->click();
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Window->FileName(), Path);
+    QVERIFY(Window->windowHandle());
+    QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Path);
+    QTest::keyClicks(Window->txtText, "x");
+    QVERIFY(Window->IsChanged());
+    QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Path);
+    QCOMPARE(ReadBytes(Path), QByteArray("text\r\n"));
 }
 
 QTEST_MAIN(tst_commands)

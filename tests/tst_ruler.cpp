@@ -1,9 +1,14 @@
 #include "editor/fTextEdit.h"
+#include "scrolling.h"
 
+#include <QDir>
 #include <QFontInfo>
+#include <QPainter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 
 using platform::PrintedText;
 
@@ -51,6 +56,28 @@ QList<qint32> Range(qint32 From, qint32 To, qint32 Step = 1) {
     return Result;
 }
 
+// Qt reads the scale factor once, when the application starts: a check at
+// another scale runs the current test row again in a program of its own.
+const char *const ScaleVariable = "QT_SCALE_FACTOR";
+
+void RunAtScale(int Scale) {
+    QProcess Child;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QString::fromLatin1(ScaleVariable), QString::number(Scale));
+    Child.setProcessEnvironment(Env);
+    Child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString Row = QString::fromLatin1(QTest::currentTestFunction()) + u':' +
+                        QString::fromLatin1(QTest::currentDataTag());
+    Child.start(QCoreApplication::applicationFilePath(),
+                {Row, QStringLiteral("-platform"), QGuiApplication::platformName()});
+    const bool Finished = Child.waitForFinished(120000);
+    if (!Finished)
+        Child.kill();
+    const QString Output = QString::fromLocal8Bit(Child.readAll());
+    QVERIFY2(Finished && Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0,
+             qPrintable(Output));
+}
+
 } // namespace
 
 class tst_ruler : public QObject {
@@ -69,11 +96,20 @@ private slots:
     void samePositionDrawsOnce();
     void resizeDrawsWithNewWidth();
     void minimisedChangesNothing();
+    void restoreFitsTheWindow_data();
+    void restoreFitsTheWindow();
     void paintsSettle();
     void marksLineUpWithText_data();
     void marksLineUpWithText();
+    void marksFollowEveryScroll_data();
+    void marksFollowEveryScroll();
+    void textShowsWholeColumns_data();
+    void textShowsWholeColumns();
 
 private:
+    int EdgeOf(int Position) const;
+    void ScrollBy(const QString &Action, int Length);
+    void CheckRulerAgainstText();
     fTextEdit *Window = nullptr;
 };
 
@@ -234,6 +270,29 @@ void tst_ruler::minimisedChangesNothing() {
     QCOMPARE(Window->CharWidth(), 120);
 }
 
+void tst_ruler::restoreFitsTheWindow_data() {
+    QTest::addColumn<QSize>("Size");
+    QTest::newRow("larger") << QSize(800, 500);
+    QTest::newRow("smaller") << QSize(400, 250);
+}
+
+// A window resized while minimised shows the text area fitted to its new
+// size as soon as it is restored, with no further resize.
+void tst_ruler::restoreFitsTheWindow() {
+    QFETCH(QSize, Size);
+    Window->showMinimized();
+    QTRY_VERIFY(Window->isMinimized());
+    Window->resize(Size);
+    QTRY_COMPARE(Window->size(), Size);
+    QTest::qWait(50);
+    Window->showNormal();
+    QTRY_VERIFY(!Window->isMinimized());
+    QTRY_COMPARE(Window->txtText->geometry().bottom() + 1, Window->Status->y());
+    QCOMPARE(Window->Status->geometry().bottom() + 1, Size.height());
+    QCOMPARE(Window->txtText->geometry().right() + 1, Size.width());
+    QTRY_COMPARE(Window->picRuler->Width(), Window->txtText->Width() + 120);
+}
+
 void tst_ruler::paintsSettle() {
     // A paint redraws the ruler and may resize it once; it never leads to
     // paints without end.
@@ -316,6 +375,240 @@ void tst_ruler::marksLineUpWithText() {
         SawDigit = true;
     }
     QVERIFY(SawDigit);
+}
+
+// The left edge of the text's character at Position on the first line, in
+// the window's logical pixels, as the text area's own caret places it.
+int tst_ruler::EdgeOf(int Position) const {
+    QTextCursor Cursor = Window->txtText->textCursor();
+    Cursor.setPosition(Position);
+    const QRect Caret = Window->txtText->cursorRect(Cursor);
+    return Window->txtText->viewport()->mapTo(Window, Caret.topLeft()).x();
+}
+
+void tst_ruler::marksFollowEveryScroll_data() {
+    QTest::addColumn<int>("Scale");
+    QTest::addColumn<QString>("Action");
+    QTest::addColumn<int>("Length");
+    // Pixels the window is made wider before and after the action.
+    QTest::addColumn<int>("WiderBefore");
+    QTest::addColumn<int>("WiderAfter");
+    for (int Scale : {1, 2}) {
+        // The text area holds 58 columns: these end 1 to 12 columns past its
+        // right edge, every remainder of 8 pixels of the old viewport.
+        for (int Length = 59; Length <= 70; ++Length)
+            QTest::addRow("x%d, typing %d characters", Scale, Length)
+                << Scale << "type" << Length << 0 << 0;
+        QTest::addRow("x%d, typing 61 characters, window 6 px wider", Scale)
+            << Scale << "type" << 61 << 6 << 0;
+        const char *const Actions[][2] = {{"End on a long line", "end"},
+                                          {"one arrow click", "arrow"},
+                                          {"one page click", "page"},
+                                          {"slider drag between columns", "drag"},
+                                          {"slider drag fully right", "drag right"},
+                                          {"two wheel steps", "wheel"},
+                                          {"two fine wheel steps", "fine wheel"},
+                                          {"Home back to the left edge", "home"},
+                                          {"slider drag back to the left edge", "drag left"}};
+        for (const auto &[Name, Action] : Actions)
+            QTest::addRow("x%d, %s", Scale, Name)
+                << Scale << QString::fromLatin1(Action) << 300 << 0 << 0;
+        QTest::addRow("x%d, End, then the window 13 px wider", Scale)
+            << Scale << "end" << 300 << 0 << 13;
+        QTest::addRow("x%d, End, then the window 5 px narrower", Scale)
+            << Scale << "end" << 300 << 0 << -5;
+    }
+}
+
+// Scrolls the text as a user would: typing a line of Length characters
+// past the right edge, or a line of Length characters moved with a key, the
+// scroll bar or the wheel. Checks that the text moved by whole columns and
+// that nothing of the line went out of reach.
+void tst_ruler::ScrollBy(const QString &Action, int Length) {
+    platform::TextBox *Text = Window->txtText;
+    QScrollBar *Bar = Text->horizontalScrollBar();
+    const QString Line = QStringLiteral("1234567890").repeated(30).left(Length);
+    const int Left = Text->x();
+    const int Right = Left + Text->viewport()->width();
+    Text->setFocus();
+    if (Action == QLatin1String("type")) {
+        QTest::keyClicks(Text, Line);
+        QVERIFY2(EdgeOf(Length) <= Right, "the caret went past the right edge");
+        return;
+    }
+    Text->SetText(Line);
+    if (Action == QLatin1String("home") || Action == QLatin1String("drag left")) {
+        QTest::keyClick(Text, Qt::Key_End);
+        QVERIFY(EdgeOf(0) < Left);
+    }
+    const int Before = EdgeOf(0);
+    int Raw = -1;
+    if (Action == QLatin1String("end")) {
+        QTest::keyClick(Text, Qt::Key_End);
+    } else if (Action == QLatin1String("arrow")) {
+        Scrolling::Click(Bar, QStyle::SC_ScrollBarAddLine);
+    } else if (Action == QLatin1String("page")) {
+        Scrolling::Click(Bar, QStyle::SC_ScrollBarAddPage);
+    } else if (Action == QLatin1String("drag")) {
+        int By = 1;
+        while (Scrolling::DraggedTo(Bar, By) % 2 == 0)
+            ++By;
+        Raw = Scrolling::DraggedTo(Bar, By);
+        Scrolling::Drag(Bar, By);
+    } else if (Action == QLatin1String("drag right")) {
+        Scrolling::Drag(Bar, Bar->width());
+    } else if (Action == QLatin1String("wheel")) {
+        Scrolling::Wheel(Text->viewport(), 2);
+    } else if (Action == QLatin1String("fine wheel")) {
+        Scrolling::Wheel(Text->viewport(), 2, 50);
+    } else if (Action == QLatin1String("home")) {
+        QTest::keyClick(Text, Qt::Key_Home);
+    } else if (Action == QLatin1String("drag left")) {
+        Scrolling::Drag(Bar, -Bar->width());
+    } else {
+        QFAIL("no such action");
+    }
+    const int Moved = Before - EdgeOf(0);
+    const QString Where = QStringLiteral("moved %1 px, dragged to %2").arg(Moved).arg(Raw);
+    QVERIFY2(Moved % 8 == 0, qPrintable(Where));
+    if (Action == QLatin1String("arrow"))
+        QCOMPARE(Moved, 8);
+    else if (Action == QLatin1String("page"))
+        QVERIFY2(Moved > 0 && Moved <= Right - Left, qPrintable(Where));
+    else if (Action == QLatin1String("drag"))
+        QVERIFY2(Raw % 8 != 0 && qAbs(Moved - Raw) <= 4, qPrintable(Where));
+    else if (Action == QLatin1String("home") || Action == QLatin1String("drag left"))
+        QCOMPARE(EdgeOf(0), Left);
+    else
+        QVERIFY2(Moved > 0, qPrintable(Where));
+    if (Action == QLatin1String("end") || Action == QLatin1String("drag right")) {
+        QVERIFY2(EdgeOf(Length) <= Right, "the last column is out of reach");
+        QVERIFY2(EdgeOf(Length - 1) >= Left, "scrolled past the line's end");
+    }
+}
+
+// The ruler as grabbed from the screen against the ruler it should show for
+// the text as it stands: on the first line a "|" centred on every boundary
+// between two text columns, on the second a "|" before every fifth column
+// and the number before every tenth, the boundaries taken from the text's
+// caret. Both are compared pixel for pixel from half a cell left of the
+// text to half a cell short of its right edge.
+void tst_ruler::CheckRulerAgainstText() {
+    QTest::qWait(50);
+    const QImage Grab = Window->grab().toImage();
+    const qreal Scale = Grab.devicePixelRatio();
+    const QRect Ruler = Window->picRuler->geometry();
+    const int Left = Window->txtText->x();
+    const QRect Area(Left - 4, Ruler.y(), Window->txtText->viewport()->width(), Ruler.height());
+    const int Line = platform::TwipsToPixels(Window->picRuler->TextHeight(QStringLiteral("A")));
+
+    QImage Expected(Area.size() * Scale, QImage::Format_RGB32);
+    Expected.setDevicePixelRatio(Scale);
+    Expected.fill(Grab.pixel(QPoint(Area.x(), Area.y()) * Scale));
+    QPainter Painter(&Expected);
+    Painter.setFont(Window->picRuler->font());
+    Painter.setPen(Qt::black);
+    const qreal Ascent = QFontMetricsF(Window->picRuler->font()).ascent();
+    auto Draw = [&](int X, int Row, const QString &Text) {
+        Painter.drawText(QPointF(X - Area.x(), Row * Line + Ascent), Text);
+    };
+    const int Length = Window->txtText->document()->firstBlock().length() - 1;
+    int Marks = 0;
+    for (int Position = 0; Position <= Length; ++Position) {
+        const int Edge = EdgeOf(Position);
+        if (Edge >= Area.left() + 4 && Edge + 4 <= Area.right() + 1) {
+            Draw(Edge - 4, 0, QStringLiteral("|"));
+            ++Marks;
+        }
+        // Column Position + 1 starts at Edge; its second-line mark or number
+        // may reach into the area from up to three cells left of it.
+        const int Column = Position + 1;
+        if (Edge < Area.left() - 24 || Edge > Area.right() + 12)
+            continue;
+        if (Column % 10 == 0)
+            Draw(Edge - 12, 1, QStringLiteral(" ") + QString::number(Column / 10));
+        else if (Column % 5 == 0)
+            Draw(Edge - 4, 1, QStringLiteral("|"));
+    }
+    Painter.end();
+    QCOMPARE(Marks, Area.width() / 8);
+
+    auto Dark = [](const QImage &Image, QPoint At) { return qGray(Image.pixel(At)) < 128; };
+    for (int y = 0; y < Expected.height(); ++y)
+        for (int x = 0; x < Expected.width(); ++x) {
+            const QPoint On = QPoint(x, y) + Area.topLeft() * Scale;
+            if (Dark(Grab, On) != Dark(Expected, QPoint(x, y))) {
+                Grab.copy(QRect(Area.topLeft() * Scale, Expected.size()))
+                    .save(QDir::temp().filePath(QStringLiteral("ruler-grabbed.png")));
+                Expected.save(QDir::temp().filePath(QStringLiteral("ruler-expected.png")));
+                QFAIL(qPrintable(QStringLiteral("ruler line %1 differs at x %2 (logical %3), "
+                                                "text scrolled %4 px, ruler at %5 px")
+                                     .arg(y / Scale < Line ? 1 : 2)
+                                     .arg(On.x())
+                                     .arg(On.x() / Scale)
+                                     .arg(Window->txtText->HScrollPos())
+                                     .arg(Window->HScrollPos())));
+            }
+        }
+}
+
+// After every way of scrolling sideways, the ruler on the screen numbers and
+// marks the columns the text shows, at both scales.
+void tst_ruler::marksFollowEveryScroll() {
+    QFETCH(int, Scale);
+    QFETCH(QString, Action);
+    QFETCH(int, Length);
+    QFETCH(int, WiderBefore);
+    QFETCH(int, WiderAfter);
+    if (Window->devicePixelRatio() != Scale) {
+        QVERIFY2(!qEnvironmentVariableIsSet(ScaleVariable), "the scale given was not taken");
+        RunAtScale(Scale);
+        return;
+    }
+    const QSize Size = Window->size();
+    Window->resize(Size + QSize(WiderBefore, 0));
+    QTRY_COMPARE(Window->txtText->width(), Window->width() - Window->txtText->x());
+    ScrollBy(Action, Length);
+    if (QTest::currentTestFailed())
+        return;
+    CheckRulerAgainstText();
+    if (WiderAfter == 0 || QTest::currentTestFailed())
+        return;
+    Window->resize(Window->size() + QSize(WiderAfter, 0));
+    QTRY_COMPARE(Window->txtText->width(), Window->width() - Window->txtText->x());
+    CheckRulerAgainstText();
+    if (QTest::currentTestFailed())
+        return;
+    // In the resized window the slider still reaches the line's end.
+    Scrolling::Drag(Window->txtText->horizontalScrollBar(), Window->width());
+    QVERIFY2(EdgeOf(Length) <= Window->txtText->x() + Window->txtText->viewport()->width(),
+             "the last column is out of reach");
+    CheckRulerAgainstText();
+}
+
+void tst_ruler::textShowsWholeColumns_data() {
+    QTest::addColumn<int>("Width");
+    for (int Width = 505; Width < 513; ++Width)
+        QTest::addRow("%d px", Width) << Width;
+}
+
+// At every window width the text shows a whole number of the ruler's
+// columns; what is left over beside the vertical scroll bar looks like the
+// text's own blank background, not like the window behind it.
+void tst_ruler::textShowsWholeColumns() {
+    QFETCH(int, Width);
+    Window->resize(Width, Window->height());
+    QTRY_COMPARE(Window->txtText->width(), Width - Window->txtText->x());
+    const QRect Text = Window->txtText->viewport()->geometry();
+    QCOMPARE(Text.width() % 8, 0);
+    const int Bar = Window->txtText->verticalScrollBar()->mapTo(Window->txtText, QPoint()).x();
+    QVERIFY2(Bar > Text.right() && Bar - Text.right() - 1 < 8, qPrintable(QString::number(Bar)));
+    const QImage Image = Window->grab().toImage();
+    const QColor Blank = Window->txtText->palette().color(QPalette::Base);
+    const QPoint Origin = Window->txtText->pos();
+    for (int x = Text.right() + 1; x < Bar; ++x)
+        for (int y = Text.top(); y <= Text.bottom(); ++y)
+            QCOMPARE(Image.pixelColor(Origin + QPoint(x, y)), Blank);
 }
 
 QTEST_MAIN(tst_ruler)

@@ -61,15 +61,18 @@ void tst_statuslayout::panelsFitTheirTexts() {
     const QList<StatusPanel> &Panels = Window->Status->Panels();
     QCOMPARE(Panels[5].Widget()->geometry().right(), Window->Status->width() - 1);
     int Right = -1;
-    for (const StatusPanel &Panel : Panels) {
+    for (int i = 0; i < Panels.size(); ++i) {
+        const StatusPanel &Panel = Panels[i];
         const QLabel *Label = Panel.Widget();
+        // All but the first, the filler, fit their texts.
+        const bool FitsText = i > 0;
         QVERIFY(Label->width() >= TwipsToPixels(Panel.MinWidth()));
         QVERIFY(Label->x() > Right);
         Right = Label->geometry().right();
         // A panel with nothing to show is as narrow as it may be.
-        if (Panel.AutoSize() == platform::PanelSize::Contents && Label->text().isEmpty())
+        if (FitsText && Label->text().isEmpty())
             QCOMPARE(Label->width(), TwipsToPixels(Panel.MinWidth()));
-        if (Panel.AutoSize() == platform::PanelSize::Contents)
+        if (FitsText)
             QVERIFY2(Label->contentsRect().width() >=
                          Label->fontMetrics().horizontalAdvance(Label->text()),
                      qPrintable(Label->text()));

@@ -1,5 +1,8 @@
+#include "misc/modMisc.h"
 #include "platform/textbox.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,11 +20,14 @@ private slots:
     void textRoundTrip();
     void lineBreaksBecomeCrLf();
     void setRaisesChangeOnce();
+    void pasteLineBreaks_data();
+    void pasteLineBreaks();
     void positions_data();
     void positions();
     void events();
     void fontAdvancesEightPixels();
     void scrollPositionInPixels();
+    void otherGlyphWidthsScrollByColumns();
 
 private:
     void PlaceCaret(int Anchor, int Position);
@@ -98,6 +104,55 @@ void tst_textbox::setRaisesChangeOnce() {
     QCOMPARE(Spy.size(), 4);
 }
 
+void tst_textbox::pasteLineBreaks_data() {
+    QTest::addColumn<QString>("Before");
+    QTest::addColumn<int>("At"); // the caret's document position
+    QTest::addColumn<QString>("Pasted");
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<int>("Row");
+    QTest::addColumn<int>("Col");
+    QTest::addColumn<QList<int>>("LineStarts");
+    using L = QList<int>;
+    QTest::newRow("line separator") << "" << 0 << "a\u2028b"
+                                    << "a\r\nb" << 2 << 2 << L{0, 3};
+    QTest::newRow("paragraph separator") << "" << 0 << "a\u2029b"
+                                         << "a\r\nb" << 2 << 2 << L{0, 3};
+    QTest::newRow("lone CR") << "" << 0 << "a\rb"
+                             << "a\r\nb" << 2 << 2 << L{0, 3};
+    QTest::newRow("CR LF") << "" << 0 << "a\r\nb\r\n"
+                           << "a\r\nb\r\n"
+                           << 3 << 1 << L{0, 3, 6};
+    QTest::newRow("doubled breaks") << "" << 0 << "\u2028\u2028\r\r\n"
+                                    << "\r\n\r\n\r\n\r\n"
+                                    << 5 << 1 << L{0, 2, 4, 6, 8};
+    QTest::newRow("all kinds, inside a line")
+        << "xy\r\nz" << 1 << "1\u20282\r\n3\r4\u20295"
+        << "x1\r\n2\r\n3\r\n4\r\n5y\r\nz" << 5 << 2 << L{0, 4, 7, 10, 13, 17};
+}
+
+// A paste through the clipboard, as Ctrl+V makes it: every kind of line
+// break in the pasted text is a line of the text area, with the caret after
+// the pasted text and each line starting where its CR LF ends.
+void tst_textbox::pasteLineBreaks() {
+    QFETCH(QString, Before);
+    QFETCH(int, At);
+    QFETCH(QString, Pasted);
+    Box->SetText(Before);
+    PlaceCaret(At, At);
+    QGuiApplication::clipboard()->setText(Pasted);
+    QCOMPARE(QGuiApplication::clipboard()->text(), Pasted);
+    QTest::keyClick(Box, Qt::Key_V, Qt::ControlModifier);
+    QTEST(Box->Text(), "Text");
+    float Col = 0, Row = 0;
+    modMisc::GetRowCol(Box, Col, Row);
+    QTEST(int(Row), "Row");
+    QTEST(int(Col), "Col");
+    QList<int> Starts;
+    for (qint32 Line = 0; Box->LineIndex(Line) >= 0; ++Line)
+        Starts << Box->LineIndex(Line);
+    QTEST(Starts, "LineStarts");
+}
+
 void tst_textbox::positions_data() {
     QTest::addColumn<int>("Anchor"); // document positions
     QTest::addColumn<int>("Position");
@@ -170,6 +225,32 @@ void tst_textbox::scrollPositionInPixels() {
     QCOMPARE(Box->HScrollPos(), 0);
     Box->horizontalScrollBar()->setValue(80);
     QCOMPARE(Box->HScrollPos(), 80);
+}
+
+// A glyph wider than a column puts the caret between columns; moving it on
+// past the right edge still scrolls the text only by whole ones, with the
+// caret in view, and so do End and Home.
+void tst_textbox::otherGlyphWidthsScrollByColumns() {
+    Box->resize(405, 200);
+    const int Shown = Box->viewport()->width();
+    Box->SetText(QStringLiteral("\u2133") + QString(300, QLatin1Char('x')));
+    PlaceCaret(1, 1);
+    QVERIFY2(Box->cursorRect().x() % 8 != 0, qPrintable(QString::number(Box->cursorRect().x())));
+    for (int k = 0; k < Shown / 8 + 8; ++k) {
+        QTest::keyClick(Box, Qt::Key_Right);
+        const QString Where = QStringLiteral("%1 to the right: scrolled %2, caret at %3")
+                                  .arg(k + 1)
+                                  .arg(Box->HScrollPos())
+                                  .arg(Box->cursorRect().x());
+        QVERIFY2(Box->HScrollPos() % 8 == 0, qPrintable(Where));
+        QVERIFY2(Box->cursorRect().x() <= Shown, qPrintable(Where));
+    }
+    QVERIFY(Box->HScrollPos() > 0);
+    QTest::keyClick(Box, Qt::Key_Home);
+    QCOMPARE(Box->HScrollPos(), 0);
+    QTest::keyClick(Box, Qt::Key_End);
+    QCOMPARE(Box->HScrollPos() % 8, 0);
+    QVERIFY2(Box->cursorRect().x() <= Shown, "the line's end is out of reach");
 }
 
 QTEST_MAIN(tst_textbox)

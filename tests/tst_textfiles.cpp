@@ -7,11 +7,17 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 class tst_textfiles : public QObject {
@@ -36,6 +42,10 @@ private slots:
     void fullDiskKeepsOldFileAndDocument();
     void permissionsOfUnprivilegedUser_data();
     void permissionsOfUnprivilegedUser();
+    void savedFileKeepsItsIdentity_data();
+    void savedFileKeepsItsIdentity();
+    void longNameSavesTwice_data();
+    void longNameSavesTwice();
 
 private:
     fTextEdit *Window = nullptr;
@@ -74,6 +84,69 @@ QStringList Entries(const QString &Folder) {
 
 QString ChangedFlagText(fTextEdit *Window) {
     return Window->IsChanged() ? "changed" : "unchanged";
+}
+
+// What a save may change of a file besides its bytes, as stat(1) and
+// getfattr(1) would show it.
+struct FileState {
+    QByteArray Bytes;
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0;
+    nlink_t Links = 0;
+    ino_t Inode = 0;
+    // The extended attributes, POSIX ACLs among them, by name.
+    QMap<QByteArray, QByteArray> Attributes;
+};
+
+FileState StateOf(const QString &Path) {
+    FileState State;
+    const QByteArray Name = QFile::encodeName(Path);
+    State.Bytes = ReadBytes(Path);
+    struct stat Info;
+    if (::stat(Name.constData(), &Info) == 0) {
+        State.Owner = Info.st_uid;
+        State.Group = Info.st_gid;
+        State.Mode = Info.st_mode & 07777;
+        State.Links = Info.st_nlink;
+        State.Inode = Info.st_ino;
+    }
+    char Names[4096];
+    const ssize_t Size = ::listxattr(Name.constData(), Names, sizeof Names);
+    for (ssize_t At = 0; At < Size; At += ssize_t(std::strlen(Names + At)) + 1) {
+        char Value[4096];
+        const ssize_t Length = ::getxattr(Name.constData(), Names + At, Value, sizeof Value);
+        State.Attributes.insert(Names + At, QByteArray(Value, qMax<ssize_t>(Length, 0)));
+    }
+    return State;
+}
+
+// Runs a tool of the system, such as setfacl; false with the reason in
+// Output when it fails.
+bool RunTool(const QString &Program, const QStringList &Arguments, QByteArray &Output) {
+    QProcess Tool;
+    Tool.setProcessChannelMode(QProcess::MergedChannels);
+    Tool.start(Program, Arguments);
+    const bool Finished = Tool.waitForFinished(30000);
+    Output = Tool.readAll();
+    if (Finished && Tool.exitStatus() == QProcess::NormalExit && Tool.exitCode() == 0)
+        return true;
+    Output =
+        (Program + ' ' + Arguments.join(' ') + ": " + Tool.errorString() + "\n").toLocal8Bit() +
+        Output;
+    return false;
+}
+
+// Writes Path until the disk it is on is full.
+bool FillDisk(const QString &Path) {
+    const int File = ::open(QFile::encodeName(Path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const QByteArray Block(4096, 'f');
+    while (File >= 0 && ::write(File, Block.constData(), Block.size()) > 0) {
+    }
+    const bool Full = File >= 0 && errno == ENOSPC;
+    if (File >= 0)
+        ::close(File);
+    return Full;
 }
 
 } // namespace
@@ -137,29 +210,33 @@ void tst_textfiles::load() {
     QFETCH(QString, Message);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    const QString Folder = ChildProcess::InChild() ? ChildProcess::Folder() : Dir.path();
-    const QString Path = Folder + "/doc.txt";
-    if (!ChildProcess::InChild()) {
-        QVERIFY(Make(Kind, Path, Content));
-        if (Kind == "unreadable") {
-            QVERIFY(::chmod(QFile::encodeName(Folder).constData(), 0755) == 0);
-            RUN_IN_CHILD(Folder, ChildProcess::AsNobody());
+    const QString Path = Dir.filePath("doc.txt");
+    QVERIFY(Make(Kind, Path, Content));
+    const auto Check = [&] {
+        Window->txtText->SetText("previous\r\n");
+        DialogCatcher Catcher;
+        if (!Message.isEmpty())
+            Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        QElapsedTimer Clock;
+        Clock.start();
+        QTEST(Window->LoadText(Path), "Loaded");
+        QVERIFY2(Clock.elapsed() < 10000, "loading ran on past the limit");
+        QTEST(Window->txtText->Text(), "Text");
+        QCOMPARE(Catcher.Unexpected, 0);
+        QCOMPARE(Catcher.Dialogs.size(), Message.isEmpty() ? 0 : 1);
+        if (!Message.isEmpty()) {
+            QCOMPARE(Catcher.Dialogs[0].Text, Message.arg(Path));
+            QCOMPARE(Catcher.Dialogs[0].Icon, QMessageBox::Critical);
         }
-    }
-    Window->txtText->SetText("previous\r\n");
-    DialogCatcher Catcher;
-    if (!Message.isEmpty())
-        Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-    QElapsedTimer Clock;
-    Clock.start();
-    QTEST(Window->LoadText(Path), "Loaded");
-    QVERIFY2(Clock.elapsed() < 10000, "loading ran on past the limit");
-    QTEST(Window->txtText->Text(), "Text");
-    QCOMPARE(Catcher.Unexpected, 0);
-    QCOMPARE(Catcher.Dialogs.size(), Message.isEmpty() ? 0 : 1);
-    if (!Message.isEmpty()) {
-        QCOMPARE(Catcher.Dialogs[0].Text, Message.arg(Path));
-        QCOMPARE(Catcher.Dialogs[0].Icon, QMessageBox::Critical);
+    };
+    if (Kind == "unreadable") {
+        QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), 0755) == 0);
+        RUN_IN_CHILD(([&] {
+            QVERIFY(ChildProcess::BecomeNobody());
+            Check();
+        }));
+    } else {
+        Check();
     }
 }
 
@@ -196,18 +273,22 @@ void tst_textfiles::fileExists() {
     QFETCH(QString, Name);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    const QString Folder = ChildProcess::InChild() ? ChildProcess::Folder() : Dir.path();
-    const QString Path = Folder + "/a.txt";
-    if (!ChildProcess::InChild()) {
-        QVERIFY(Make(Kind, Path, "abc"));
-        if (Kind == "unreadable") {
-            QVERIFY(::chmod(QFile::encodeName(Folder).constData(), 0755) == 0);
-            RUN_IN_CHILD(Folder, ChildProcess::AsNobody());
-        }
+    const QString Path = Dir.filePath("a.txt");
+    QVERIFY(Make(Kind, Path, "abc"));
+    const auto Check = [&] {
+        DialogCatcher Catcher;
+        QTEST(modMisc::FileExists(Name.contains("%1") ? Name.arg(Path) : Name), "Exists");
+        QCOMPARE(Catcher.Dialogs.size(), 0);
+    };
+    if (Kind == "unreadable") {
+        QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), 0755) == 0);
+        RUN_IN_CHILD(([&] {
+            QVERIFY(ChildProcess::BecomeNobody());
+            Check();
+        }));
+    } else {
+        Check();
     }
-    DialogCatcher Catcher;
-    QTEST(modMisc::FileExists(Name.contains("%1") ? Name.arg(Path) : Name), "Exists");
-    QCOMPARE(Catcher.Dialogs.size(), 0);
 }
 
 void tst_textfiles::save_data() {
@@ -343,28 +424,28 @@ void tst_textfiles::fullDiskKeepsOldFileAndDocument() {
     QFETCH(qint64, Limit);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    if (!ChildProcess::InChild()) {
-        QVERIFY(WriteBytes(Dir.filePath("a.txt"), "old\r\n"));
-        RUN_IN_CHILD(Dir.path(), ChildProcess::WithFileSizeLimit(Limit));
-    }
-    const QString Path = ChildProcess::Folder() + "/a.txt";
-    DialogCatcher Catcher;
-    Catcher.Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget("open")->click();
-    QCOMPARE(Window->FileName(), Path);
-    const QString Text = QString(Length - 2, 'x') + "\r\n";
-    Window->txtText->SetText(Text);
-    Window->SetChanged(true);
-    Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-    Window->Toolbar->ButtonWidget("save")->click();
-    QCOMPARE(Catcher.Unexpected, 0);
-    QCOMPARE(Catcher.Dialogs.size(), 2);
-    QCOMPARE(Catcher.Dialogs[1].Text, "File write error " + Path + "(File too large)");
-    QCOMPARE(ReadBytes(Path), QByteArray("old\r\n"));
-    QCOMPARE(Entries(ChildProcess::Folder()), QStringList{"a.txt"});
-    QCOMPARE(Window->FileName(), Path);
-    QCOMPARE(ChangedFlagText(Window), "changed");
-    QCOMPARE(Window->txtText->Text(), Text);
+    const QString Path = Dir.filePath("a.txt");
+    QVERIFY(WriteBytes(Path, "old\r\n"));
+    RUN_IN_CHILD([&] {
+        QVERIFY(ChildProcess::LimitFileSize(Limit));
+        DialogCatcher Catcher;
+        Catcher.Expect(DialogCatcher::Type(Path));
+        Window->Toolbar->ButtonWidget("open")->click();
+        QCOMPARE(Window->FileName(), Path);
+        const QString Text = QString(Length - 2, 'x') + "\r\n";
+        Window->txtText->SetText(Text);
+        Window->SetChanged(true);
+        Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        Window->Toolbar->ButtonWidget("save")->click();
+        QCOMPARE(Catcher.Unexpected, 0);
+        QCOMPARE(Catcher.Dialogs.size(), 2);
+        QCOMPARE(Catcher.Dialogs[1].Text, "File write error " + Path + "(File too large)");
+        QCOMPARE(ReadBytes(Path), QByteArray("old\r\n"));
+        QCOMPARE(Entries(Dir.path()), QStringList{"a.txt"});
+        QCOMPARE(Window->FileName(), Path);
+        QCOMPARE(ChangedFlagText(Window), "changed");
+        QCOMPARE(Window->txtText->Text(), Text);
+    });
 }
 
 void tst_textfiles::permissionsOfUnprivilegedUser_data() {
@@ -383,50 +464,222 @@ void tst_textfiles::permissionsOfUnprivilegedUser_data() {
                                                 << "Permission denied" << None;
     QTest::newRow("read-only file") << 0777 << QByteArray("old\r\n") << 0444 << qint64(0) << "new"
                                     << "Permission denied" << QByteArray("old\r\n");
-    // Written in place, a failed write cannot keep the old file, but it is
-    // still reported.
     QTest::newRow("read-only folder, writable file, full disk")
         << 0555 << QByteArray("old\r\n") << 0666 << qint64(512) << QString(2000, 'x')
-        << "File too large" << QByteArray(512, 'x');
+        << "File too large" << QByteArray("old\r\n");
 }
 
 void tst_textfiles::permissionsOfUnprivilegedUser() {
+    QFETCH(int, FolderMode);
     QFETCH(QByteArray, Existing);
+    QFETCH(int, FileMode);
+    QFETCH(qint64, Limit);
+    QFETCH(QString, Text);
     QFETCH(QString, Description);
     QFETCH(QByteArray, After);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    if (!ChildProcess::InChild()) {
-        QFETCH(int, FolderMode);
-        QFETCH(int, FileMode);
-        QFETCH(qint64, Limit);
-        const QByteArray File = QFile::encodeName(Dir.filePath("a.txt"));
-        if (!Existing.isEmpty()) {
-            QVERIFY(WriteBytes(Dir.filePath("a.txt"), Existing));
-            QVERIFY(::chmod(File.constData(), FileMode) == 0);
-        }
-        QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), FolderMode) == 0);
-        const ChildProcess::Setup Nobody = ChildProcess::AsNobody();
-        const ChildProcess::Setup Full = ChildProcess::WithFileSizeLimit(Limit);
-        RUN_IN_CHILD(Dir.path(), ([=] {
-                         if (Limit > 0)
-                             Full();
-                         Nobody();
-                     }));
+    const QString Path = Dir.filePath("a.txt");
+    if (!Existing.isEmpty()) {
+        QVERIFY(WriteBytes(Path, Existing));
+        QVERIFY(::chmod(QFile::encodeName(Path).constData(), FileMode) == 0);
     }
-    const QString Path = ChildProcess::Folder() + "/a.txt";
-    QFETCH(QString, Text);
-    Window->txtText->SetText(Text);
+    QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), FolderMode) == 0);
+    RUN_IN_CHILD([&] {
+        if (Limit > 0)
+            QVERIFY(ChildProcess::LimitFileSize(Limit));
+        QVERIFY(ChildProcess::BecomeNobody());
+        Window->txtText->SetText(Text);
+        DialogCatcher Catcher;
+        if (!Description.isEmpty())
+            Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        QCOMPARE(Window->SaveText(Path), Description.isEmpty());
+        QCOMPARE(Catcher.Unexpected, 0);
+        if (!Description.isEmpty())
+            QCOMPARE(Catcher.Dialogs[0].Text, "File write error " + Path + "(" + Description + ")");
+        QCOMPARE(QFile::exists(Path) ? ReadBytes(Path) : QByteArray("<none>"), After);
+        QCOMPARE(Entries(Dir.path()), After == "<none>" ? QStringList() : QStringList{"a.txt"});
+    });
+}
+
+void tst_textfiles::savedFileKeepsItsIdentity_data() {
+    QTest::addColumn<QString>("Disk"); // "disk", "small tmpfs" (full) or "size limit"
+    QTest::addColumn<QString>("User"); // who saves: "root" or "nobody"
+    QTest::addColumn<int>("FolderMode");
+    QTest::addColumn<int>("Owner"); // the file's owner and group
+    QTest::addColumn<int>("Group");
+    QTest::addColumn<int>("FileMode");
+    QTest::addColumn<QString>("Extra");       // what else the file or folder has
+    QTest::addColumn<int>("Length");          // of the new text, in bytes
+    QTest::addColumn<QString>("Description"); // empty when the save succeeds
+    QTest::addColumn<bool>("InPlace");        // the file must keep its inode
+    const int Nobody = 65534;
+    const QString Full = "No space left on device", Limit = "File too large";
+    QTest::newRow("read-only folder, as nobody")
+        << "disk"
+        << "nobody" << 0555 << Nobody << Nobody << 0644 << "" << 4200 << "" << true;
+    QTest::newRow("read-only folder, shorter text, as nobody")
+        << "disk"
+        << "nobody" << 0555 << Nobody << Nobody << 0644 << "" << 10 << "" << true;
+    QTest::newRow("read-only folder, full tmpfs, as nobody")
+        << "small tmpfs"
+        << "nobody" << 0555 << Nobody << Nobody << 0644 << "" << 4200 << Full << true;
+    QTest::newRow("read-only folder, size limit, as nobody")
+        << "size limit"
+        << "nobody" << 0555 << Nobody << Nobody << 0644 << "" << 4200 << Limit << true;
+    QTest::newRow("writable folder, full tmpfs, as root")
+        << "small tmpfs"
+        << "root" << 0755 << 0 << 0 << 0644 << "" << 4200 << Full << true;
+    QTest::newRow("another owner's file, as root")
+        << "disk"
+        << "root" << 0755 << Nobody << Nobody << 0640 << "" << 4200 << "" << false;
+    // Nobody may give a file away: the file is written in place instead.
+    QTest::newRow("root's file in a shared folder, as nobody")
+        << "disk"
+        << "nobody" << 0777 << 0 << 0 << 0666 << "" << 4200 << "" << true;
+    QTest::newRow("second hard link, as root")
+        << "disk"
+        << "root" << 0755 << 0 << 0 << 0644 << "second link" << 4200 << "" << true;
+    QTest::newRow("second hard link, shorter text, as root")
+        << "disk"
+        << "root" << 0755 << 0 << 0 << 0644 << "second link" << 10 << "" << true;
+    QTest::newRow("second hard link, full tmpfs, as root")
+        << "small tmpfs"
+        << "root" << 0755 << 0 << 0 << 0644 << "second link" << 4200 << Full << true;
+    QTest::newRow("second hard link, size limit, as root")
+        << "size limit"
+        << "root" << 0755 << 0 << 0 << 0644 << "second link" << 4200 << Limit << true;
+    QTest::newRow("POSIX ACL, as root")
+        << "disk"
+        << "root" << 0755 << 0 << 0 << 0640 << "acl" << 4200 << "" << false;
+    QTest::newRow("POSIX ACL, as its owner nobody")
+        << "disk"
+        << "nobody" << 0777 << Nobody << Nobody << 0640 << "acl" << 4200 << "" << false;
+    // A new file in the folder would get an ACL the old file does not have.
+    QTest::newRow("folder's default ACL, file without one, as root")
+        << "disk"
+        << "root" << 0755 << 0 << 0 << 0644 << "default acl" << 4200 << "" << false;
+    // Only root may set a security attribute: the file is written in place.
+    QTest::newRow("security attribute, as its owner nobody")
+        << "disk"
+        << "nobody" << 0777 << Nobody << Nobody << 0644 << "security attribute" << 4200 << ""
+        << true;
+}
+
+// The whole row runs in a child: a small disk is mounted where only the
+// child sees it, and the child may drop to nobody.
+void tst_textfiles::savedFileKeepsItsIdentity() {
+    if (::geteuid() != 0)
+        QSKIP("the fixtures give files to other users, which only root may do");
+    QFETCH(QString, Disk);
+    QFETCH(QString, User);
+    QFETCH(int, FolderMode);
+    QFETCH(int, Owner);
+    QFETCH(int, Group);
+    QFETCH(int, FileMode);
+    QFETCH(QString, Extra);
+    QFETCH(int, Length);
+    QFETCH(QString, Description);
+    QFETCH(bool, InPlace);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Folder = Dir.path(), Path = Dir.filePath("old.txt");
+    const QString Other = Dir.filePath("other.txt");
+    QByteArray Old;
+    for (int Line = 1; Line <= 100; ++Line)
+        Old += QString("old line %1\r\n").arg(Line, 3, 10, QChar('0')).toLatin1();
+    RUN_IN_CHILD([&] {
+        if (Disk == "small tmpfs")
+            ChildProcess::MountSmallDiskOrSkip(Folder, 64 * 1024);
+        QByteArray Output;
+        if (Extra == "default acl")
+            QVERIFY2(RunTool("setfacl", {"-d", "-m", "u:65534:rw", Folder}, Output), Output);
+        QVERIFY(WriteBytes(Path, Old));
+        const QByteArray Name = QFile::encodeName(Path);
+        QVERIFY(::chown(Name.constData(), Owner, Group) == 0);
+        QVERIFY(::chmod(Name.constData(), FileMode) == 0);
+        if (Extra == "default acl")
+            QVERIFY2(RunTool("setfacl", {"-b", Path}, Output), Output);
+        if (Extra == "second link")
+            QVERIFY(::link(Name.constData(), QFile::encodeName(Other).constData()) == 0);
+        if (Extra == "acl")
+            QVERIFY2(RunTool("setfacl", {"-m", "u:65534:r", Path}, Output), Output);
+        if (Extra == "security attribute")
+            QVERIFY2(::setxattr(Name.constData(), "security.scrivlo", "kept", 4, 0) == 0,
+                     std::strerror(errno));
+        QVERIFY(::chmod(QFile::encodeName(Folder).constData(), FolderMode) == 0);
+        if (Disk == "small tmpfs")
+            QVERIFY(FillDisk(Dir.filePath("filler")));
+        const FileState Before = StateOf(Path);
+        QByteArray AclBefore;
+        if (Extra == "acl")
+            QVERIFY2(RunTool("getfacl", {Path}, AclBefore), AclBefore);
+        const QStringList Names = Entries(Folder);
+        if (Disk == "size limit")
+            QVERIFY(ChildProcess::LimitFileSize(4096));
+        if (User == "nobody")
+            QVERIFY(ChildProcess::BecomeNobody());
+
+        const QString Text = QString(Length - 2, 'n') + "\r\n";
+        Window->txtText->SetText(Text);
+        DialogCatcher Catcher;
+        if (!Description.isEmpty())
+            Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        QCOMPARE(Window->SaveText(Path), Description.isEmpty());
+        QCOMPARE(Catcher.Unexpected, 0);
+        QCOMPARE(Catcher.Dialogs.size(), Description.isEmpty() ? 0 : 1);
+        if (!Description.isEmpty())
+            QCOMPARE(Catcher.Dialogs[0].Text, "File write error " + Path + "(" + Description + ")");
+
+        const FileState After = StateOf(Path);
+        QCOMPARE(After.Bytes, Description.isEmpty() ? Text.toLatin1() : Old);
+        QCOMPARE(After.Owner, Before.Owner);
+        QCOMPARE(After.Group, Before.Group);
+        QCOMPARE(After.Mode, Before.Mode);
+        QCOMPARE(After.Links, Before.Links);
+        QCOMPARE(After.Attributes, Before.Attributes);
+        if (InPlace || !Description.isEmpty())
+            QCOMPARE(After.Inode, Before.Inode);
+        if (Extra == "second link") {
+            QCOMPARE(ReadBytes(Other), After.Bytes);
+            QCOMPARE(StateOf(Other).Inode, After.Inode);
+        }
+        if (Extra == "acl") {
+            QByteArray AclAfter;
+            QVERIFY2(RunTool("getfacl", {Path}, AclAfter), AclAfter);
+            QCOMPARE(AclAfter, AclBefore);
+        }
+        QCOMPARE(Entries(Folder), Names);
+    });
+}
+
+void tst_textfiles::longNameSavesTwice_data() {
+    QTest::addColumn<QString>("Name");
+    QTest::newRow("249 bytes") << QString(245, 'b') + ".txt";
+    QTest::newRow("255 bytes") << QString(251, 'a') + ".txt";
+    QTest::newRow("124 Cyrillic letters") << QString(124, QChar(0x0436)) + ".txt";
+}
+
+void tst_textfiles::longNameSavesTwice() {
+    QFETCH(QString, Name);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Path = Dir.filePath(Name);
+    QVERIFY2(WriteBytes(Path, "old\r\n"), std::strerror(errno));
+    QVERIFY(::chmod(QFile::encodeName(Path).constData(), 0640) == 0);
     DialogCatcher Catcher;
-    if (!Description.isEmpty())
-        Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-    QCOMPARE(Window->SaveText(Path), Description.isEmpty());
-    QCOMPARE(Catcher.Unexpected, 0);
-    if (!Description.isEmpty())
-        QCOMPARE(Catcher.Dialogs[0].Text, "File write error " + Path + "(" + Description + ")");
-    QCOMPARE(QFile::exists(Path) ? ReadBytes(Path) : QByteArray("<none>"), After);
-    QCOMPARE(Entries(ChildProcess::Folder()),
-             After == "<none>" ? QStringList() : QStringList{"a.txt"});
+    const auto Failure = [&] {
+        return Catcher.Dialogs.isEmpty() ? "" : Catcher.Dialogs.last().Text;
+    };
+    Window->txtText->SetText("first");
+    QVERIFY2(Window->SaveText(Path), qPrintable(Failure()));
+    QCOMPARE(ReadBytes(Path), QByteArray("first\r\n"));
+    Window->txtText->SetText("second");
+    QVERIFY2(Window->SaveText(Path), qPrintable(Failure()));
+    QCOMPARE(ReadBytes(Path), QByteArray("second\r\n"));
+    QCOMPARE(Catcher.Dialogs.size(), 0);
+    QCOMPARE(Entries(Dir.path()), QStringList{Name});
+    QCOMPARE(StateOf(Path).Mode, mode_t(0640));
 }
 
 QTEST_MAIN(tst_textfiles)

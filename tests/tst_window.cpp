@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -24,6 +25,7 @@ private slots:
     void toolbarImagesAreDrawn();
     void panels();
     void buttonClickReachesHandler();
+    void captionShowsPathAsItIs();
 
 private:
     fTextEdit *Window = nullptr;
@@ -71,6 +73,9 @@ void tst_window::designSettings() {
     QCOMPARE(Window->txtText->FontSize(), 9.75);
     // The window's default font is bold; the text area and ruler are not.
     QVERIFY(Window->font().bold());
+    QCOMPARE(Window->font().family(), QStringLiteral("MS Sans Serif"));
+    QCOMPARE(Window->font().pointSizeF(), 8.25);
+    QCOMPARE(Window->FontCharset(), 204);
     QVERIFY(!QFontInfo(Window->txtText->font()).bold());
     QVERIFY(!QFontInfo(Window->picRuler->font()).bold());
     QCOMPARE(Window->txtText->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -112,6 +117,7 @@ void tst_window::toolbarEntries() {
         QCOMPARE(Widget->accessibleName(), QLatin1String(Expected[i].Name));
         QVERIFY(Window->Images->Contains(B.Image));
         QVERIFY(Widget->isVisible());
+        QCOMPARE(Widget->iconSize(), QSize(16, 16));
         QVERIFY(Window->Toolbar->rect().contains(Widget->geometry()));
     }
     QCOMPARE(Window->Images->Keys(), QStringList({"new", "open", "save", "saveas", "print"}));
@@ -165,6 +171,20 @@ void tst_window::toolbarImagesAreDrawn() {
                 Opaque += qAlpha(Icon.pixel(x, y)) == 255;
         QVERIFY(Opaque > Icon.width() * Icon.height() / 2);
     }
+    // At 16 px, as title bars and task lists show it, the window icon is the
+    // drawing made for that size, not the larger one scaled down.
+    const QImage Small = Window->windowIcon()
+                             .pixmap(QSize(16, 16), 1.0)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage Drawn(16, 16, QImage::Format_ARGB32_Premultiplied);
+    Drawn.fill(Qt::transparent);
+    QSvgRenderer Source(QStringLiteral(":/scrivlo-16.svg"));
+    QVERIFY(Source.isValid());
+    QPainter Painter(&Drawn);
+    Source.render(&Painter);
+    Painter.end();
+    QVERIFY(Small == Drawn);
 }
 
 void tst_window::panels() {
@@ -187,6 +207,11 @@ void tst_window::panels() {
     Window->resize(800, 400);
     QTRY_VERIFY(Window->Status->width() - Panels[5].Widget()->geometry().right() <= 3);
     QVERIFY(Panels[0].Widget()->width() > platform::TwipsToPixels(1440));
+    // A key no panel has is written nowhere, and the program goes on.
+    Window->Status->Panel(QStringLiteral("rows")).SetText(QStringLiteral("7"));
+    QCOMPARE(Window->Status->Panel(QStringLiteral("rows")).Text(), QString());
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(Panels[i].Text(), Texts[i]);
 }
 
 void tst_window::buttonClickReachesHandler() {
@@ -203,6 +228,20 @@ void tst_window::buttonClickReachesHandler() {
     QCOMPARE(Keys, QStringList({"saveas", "new", "print"}));
     QCOMPARE(Catcher.Dialogs.size(), 2);
     QCOMPARE(Catcher.Unexpected, 0);
+}
+
+void tst_window::captionShowsPathAsItIs() {
+    // "[*]" is Qt's modified marker in a title; in a file name it is text.
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Path = Dir.filePath(QStringLiteral("draft[*]1.txt"));
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Type(Path));
+    Window->txtText->SetText(QStringLiteral("x"));
+    QTest::mouseClick(Window->Toolbar->ButtonWidget(QStringLiteral("saveas")), Qt::LeftButton);
+    QCOMPARE(Catcher.Unexpected, 0);
+    QCOMPARE(Window->FileName(), Path);
+    QCOMPARE(Window->windowHandle()->title(), QStringLiteral("Scrivlo / ") + Path);
 }
 
 QTEST_MAIN(tst_window)

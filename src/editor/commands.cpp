@@ -1,14 +1,11 @@
 #include "fTextEdit.h"
 
 #include "misc/modMisc.h"
-#include "platform/apppath.h"
+#include "platform/app.h"
 #include "platform/msgbox.h"
-
-#include <QCloseEvent>
 
 namespace {
 
-const QString NoFile = QStringLiteral("New document");
 const QString TextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
 
 } // namespace
@@ -37,27 +34,31 @@ bool fTextEdit::MayDropText() {
                            QStringLiteral("' was changed.\r\nDo you want to save it ?");
     if (platform::MsgBox(Prompt, platform::vbQuestion | platform::vbYesNo) != platform::vbYes)
         return true;
-    Toolbar_ButtonClick(*Toolbar->ButtonByKey(QStringLiteral("save")));
+    SaveFile(false);
     // The flag is cleared only by a save that was done: a cancelled or
     // failed one keeps the text.
     return !bChanged;
 }
 
 void fTextEdit::NewFile() {
-    sFileName = NoFile;
     txtText->SetText(QString());
-    SetChanged(false);
-    ShowCaption();
+    SetDocument(NoFile);
 }
 
 void fTextEdit::OpenFile() {
     const QString P = modMisc::FileDialog(CMD, 1, QString(), QStringLiteral("Edit file"),
                                           TextFilter, QStringLiteral("TXT"), platform::AppPath());
-    if (P.isEmpty() || !modMisc::FileExists(P) || !LoadText(P))
+    if (P.isEmpty())
         return;
-    sFileName = P;
-    SetChanged(false);
-    ShowCaption();
+    if (!modMisc::FileExists(P)) {
+        // A name the dialog gave back that does not open is told to the
+        // user, who would otherwise see the command do nothing.
+        ShowOpenError(P);
+        return;
+    }
+    if (!LoadText(P))
+        return;
+    SetDocument(P);
 }
 
 void fTextEdit::SaveFile(const bool &SaveAs) {
@@ -71,7 +72,11 @@ void fTextEdit::SaveFile(const bool &SaveAs) {
     }
     if (P.isEmpty() || !SaveText(P))
         return;
-    sFileName = P;
+    SetDocument(P);
+}
+
+void fTextEdit::SetDocument(const QString &FileName) {
+    sFileName = FileName;
     SetChanged(false);
     ShowCaption();
 }
@@ -81,9 +86,6 @@ void fTextEdit::PrintFile() {
                      platform::vbInformation);
 }
 
-void fTextEdit::closeEvent(QCloseEvent *Event) {
-    if (MayDropText())
-        Event->accept();
-    else
-        Event->ignore();
+void fTextEdit::Form_QueryUnload(bool &Cancel) {
+    Cancel = !MayDropText();
 }

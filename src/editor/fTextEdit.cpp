@@ -1,34 +1,28 @@
 #include "fTextEdit.h"
 
-#include "platform/twips.h"
-
-#include <QGuiApplication>
-#include <QScreen>
-#include <QStyle>
-
 namespace {
 const QColor ButtonFace(0xC0, 0xC0, 0xC0);
 }
 
-fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
-    setWindowTitle(QStringLiteral("Scrivlo"));
-    setWindowIcon(platform::VectorIcon(QStringLiteral(":/scrivlo.svg")));
-    resize(platform::TwipsToPixels(7575), platform::TwipsToPixels(4605));
-    QPalette Palette = palette();
-    Palette.setColor(QPalette::Window, ButtonFace);
-    setPalette(Palette);
-    setAutoFillBackground(true);
-    QFont Font(QStringLiteral("MS Sans Serif"));
-    Font.setPointSizeF(8.25);
-    Font.setBold(true);
-    setFont(Font);
+const QString fTextEdit::NoFile = QStringLiteral("New document");
+
+fTextEdit::fTextEdit() {
+    SetCaption(QStringLiteral("Scrivlo"));
+    SetIcon(QStringLiteral(":/scrivlo.svg"), QStringLiteral(":/scrivlo-16.svg"));
+    SetClientSize(7575, 4605);
+    SetBackColor(ButtonFace);
+    SetFont(QStringLiteral("MS Sans Serif"), 8.25, true, 204);
 
     CreateToolbar();
-    CMD = new platform::FileDialog(this);
+    CMD = new platform::CommonDialog(this);
     CreateStatus();
 
     picRuler = new platform::PictureBox(this);
     picRuler->setAccessibleName(QStringLiteral("Column ruler"));
+    picRuler->setAccessibleDescription(
+        QStringLiteral("A mark for every character column of the text, a mark every fifth and "
+                       "the tens of the column number every tenth; it follows the text when it "
+                       "scrolls sideways."));
     picRuler->Move(90, 30, 7395, 315);
     picRuler->SetBackColor(ButtonFace);
     picRuler->SetForeColor(Qt::black);
@@ -38,6 +32,7 @@ fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
     txtText->setAccessibleName(QStringLiteral("Text"));
     txtText->Move(390, 390, 7125, 3885);
     txtText->SetFont(QStringLiteral("Courier"), 9.75);
+    txtText->SetSizeLimit(MaxText);
 
     CreateImages();
     Toolbar->SetImageList(Images);
@@ -48,9 +43,9 @@ fTextEdit::fTextEdit(QWidget *Parent) : QWidget(Parent) {
     connect(txtText, &platform::TextBox::KeyDown, this, &fTextEdit::txtText_KeyDown);
     connect(txtText, &platform::TextBox::KeyUp, this, &fTextEdit::txtText_KeyUp);
     connect(txtText, &platform::TextBox::MouseUp, this, &fTextEdit::txtText_MouseUp);
+    connect(txtText, &platform::TextBox::Scroll, this, &fTextEdit::txtText_Scroll);
 
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    screen()->availableGeometry()));
+    CenterOnScreen();
     Form_Load();
 }
 
@@ -89,13 +84,10 @@ void fTextEdit::CreateImages() {
 }
 
 void fTextEdit::Form_Load() {
-    sFileName = QStringLiteral("New document");
+    sFileName = NoFile;
     ShowCaption();
 }
 
 void fTextEdit::ShowCaption() {
-    QString Caption = QStringLiteral("Scrivlo / ") + sFileName;
-    // Qt reads "[*]" in a title as the modified marker; a path may hold it.
-    Caption.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    setWindowTitle(Caption);
+    SetCaption(QStringLiteral("Scrivlo / ") + sFileName);
 }

@@ -1,25 +1,24 @@
 #pragma once
 
-#include "platform/filedialog.h"
+#include "platform/commondialog.h"
+#include "platform/form.h"
 #include "platform/imagelist.h"
 #include "platform/picturebox.h"
 #include "platform/statusbar.h"
 #include "platform/textbox.h"
 #include "platform/toolbar.h"
 
-#include <QWidget>
-
 // The editor's one window: its components, the document state and every
 // handler, grouped by the file that holds them.
-class fTextEdit : public QWidget {
+class fTextEdit : public platform::Form {
     Q_OBJECT
 
 public:
     // fTextEdit.cpp: the components and their design settings.
-    explicit fTextEdit(QWidget *Parent = nullptr);
+    fTextEdit();
 
     platform::ToolBar *Toolbar;
-    platform::FileDialog *CMD;
+    platform::CommonDialog *CMD;
     platform::StatusBar *Status;
     platform::PictureBox *picRuler;
     platform::TextBox *txtText;
@@ -41,10 +40,11 @@ public:
     void txtText_KeyDown(int KeyCode, int Shift);
     void txtText_KeyUp(int KeyCode, int Shift);
     void txtText_MouseUp(int Button, int Shift, float X, float Y);
+    void txtText_Scroll();
     void ShowCaretPos();
 
     // layout_ruler.cpp: sizing the text area and drawing the column ruler.
-    void Form_Resize();
+    void Form_Resize() override;
     void picRuler_Paint();
     void ScrollRuler(qint32 &Pos);
     void DrawRuler(const qint32 &Width);
@@ -57,22 +57,32 @@ public:
     void PrintFile();
 
     // textfiles.cpp: moving the document between a file and the text area.
+    // A text that reaches this many characters, every line counted with its
+    // CR LF, is refused as a whole: loading refuses such a file, and the
+    // text area such an edit, so that every saved text opens again.
+    static constexpr qint32 MaxText = 30000;
     bool LoadText(const QString &FileName);
     bool SaveText(const QString &FileName);
+    // Why FileName does not open for reading, worded as LoadText words it.
+    void ShowOpenError(const QString &FileName);
 
 protected:
-    // layout_ruler.cpp
-    void resizeEvent(QResizeEvent *Event) override;
-    // commands.cpp
-    void closeEvent(QCloseEvent *Event) override;
+    // commands.cpp: closing asks to save a changed text first.
+    void Form_QueryUnload(bool &Cancel) override;
 
 private:
+    // The document name while the document has no file.
+    static const QString NoFile;
+
     void CreateToolbar();
     void CreateStatus();
     void CreateImages();
     // commands.cpp: whether the text may be dropped, asking to save it first
     // when it was changed.
     bool MayDropText();
+    // commands.cpp: after a New, Open or Save that was done, the document
+    // is the file FileName, unchanged since, and the caption names it.
+    void SetDocument(const QString &FileName);
 
     QString sFileName;
     bool bChanged = false;

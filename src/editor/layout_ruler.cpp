@@ -2,25 +2,20 @@
 
 #include <cmath>
 
-void fTextEdit::resizeEvent(QResizeEvent *) {
-    Form_Resize();
-}
-
 void fTextEdit::Form_Resize() {
-    if (isMinimized())
+    if (WindowState() == platform::vbMinimized)
         return;
-    const qint32 W =
-        static_cast<qint32>(std::nearbyint(platform::PixelsToTwips(width()) - txtText->Left()));
+    const qint32 W = static_cast<qint32>(std::nearbyint(ScaleWidth() - txtText->Left()));
     // The ruler decides where the text area's top is; sizing the text area
     // after it lets the text area's bottom meet the status bar from the
     // first show on.
     DrawRuler(W);
     txtText->Move(txtText->Left(), txtText->Top(), W,
-                  platform::PixelsToTwips(height()) - txtText->Top() - Status->Height());
+                  ScaleHeight() - txtText->Top() - Status->Height());
 }
 
 void fTextEdit::picRuler_Paint() {
-    if (!isMinimized())
+    if (WindowState() != platform::vbMinimized)
         DrawRuler(-1);
 }
 

@@ -24,6 +24,14 @@ void fTextEdit::txtText_MouseUp(int, int, float, float) {
     ShowCaretPos();
 }
 
+// The scroll bar and the wheel move the text without a key or a mouse-up in
+// it; the ruler must follow them too, or it numbers columns that are not
+// shown. The row and column panels wait for the next key or mouse-up.
+void fTextEdit::txtText_Scroll() {
+    qint32 Pos = txtText->HScrollPos();
+    ScrollRuler(Pos);
+}
+
 void fTextEdit::ShowCaretPos() {
     float Col = 0;
     float Row = 0;

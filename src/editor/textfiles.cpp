@@ -5,10 +5,6 @@
 
 namespace {
 
-// A text that reaches this many characters, every line counted with its
-// CR LF, is refused as a whole.
-constexpr qint32 MaxText = 30000;
-
 const QString CrLf = QStringLiteral("\r\n");
 
 // The operation, the file and the system's reason in parentheses, with no
@@ -45,6 +41,15 @@ bool fTextEdit::LoadText(const QString &FileName) {
         ShowFileError(QStringLiteral("Open file error "), FileName, Failure);
     }
     return Result;
+}
+
+void fTextEdit::ShowOpenError(const QString &FileName) {
+    platform::SeqFile File;
+    try {
+        File.OpenInput(FileName);
+    } catch (const platform::Error &Failure) {
+        ShowFileError(QStringLiteral("Open file error "), FileName, Failure);
+    }
 }
 
 bool fTextEdit::SaveText(const QString &FileName) {

@@ -1,10 +1,10 @@
 #include "modMisc.h"
 
+#include "platform/commondialog.h"
 #include "platform/error.h"
-#include "platform/filedialog.h"
 #include "platform/msgbox.h"
 
-QString modMisc::FileDialog(platform::FileDialog *Dlg, const qint16 &Action,
+QString modMisc::FileDialog(platform::CommonDialog *Dlg, const qint16 &Action,
                             const QString &FileName, const QString &Title, const QString &Filter,
                             const QString &DefaultExt, const QString &InitDir) {
     QString Result;

@@ -3,7 +3,7 @@
 #include <QString>
 
 namespace platform {
-class FileDialog;
+class CommonDialog;
 class TextBox;
 } // namespace platform
 
@@ -18,7 +18,7 @@ void GetRowCol(const platform::TextBox *Txt, float &Col, float &Row);
 bool FileExists(QString FileName);
 
 // filedialog.cpp: the path the user chose in Dlg, or the empty text.
-QString FileDialog(platform::FileDialog *Dlg, const qint16 &Action, const QString &FileName,
+QString FileDialog(platform::CommonDialog *Dlg, const qint16 &Action, const QString &FileName,
                    const QString &Title, const QString &Filter, const QString &DefaultExt,
                    const QString &InitDir);
 

@@ -14,16 +14,17 @@ namespace platform {
 namespace {
 
 // Draws an SVG source at whatever size and pixel ratio is asked for, once
-// each: a tool bar repaints its buttons often. The source is read once.
+// each: a tool bar repaints its buttons often. Each source is read once.
 // Pixels of the mask colour, where one is given, come out transparent.
 // Sizes, where given, are the ones offered to a window system that asks
 // which there are; it would otherwise draw several large ones at start-up.
 class VectorEngine : public QIconEngine {
 public:
-    VectorEngine(const QString &Source, QColor Mask, const QList<QSize> &Sizes = {})
-        : Source(Source), Mask(Mask), Sizes(Sizes) {}
+    VectorEngine(const QString &Source, QColor Mask, const QString &Small = QString(),
+                 const QList<QSize> &Sizes = {})
+        : Source(Source), Small(Small), Mask(Mask), Sizes(Sizes) {}
 
-    QIconEngine *clone() const override { return new VectorEngine(Source, Mask, Sizes); }
+    QIconEngine *clone() const override { return new VectorEngine(Source, Mask, Small, Sizes); }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return Sizes; }
 
@@ -45,8 +46,10 @@ public:
         QImage Image(Size, QImage::Format_ARGB32_Premultiplied);
         Image.fill(Qt::transparent);
         {
+            const bool UseSmall = !Small.isEmpty() && Size.width() <= 16;
+            std::unique_ptr<QSvgRenderer> &Renderer = UseSmall ? SmallRenderer : SourceRenderer;
             if (!Renderer)
-                Renderer = std::make_unique<QSvgRenderer>(Source);
+                Renderer = std::make_unique<QSvgRenderer>(UseSmall ? Small : Source);
             QPainter Painter(&Image);
             Renderer->render(&Painter);
         }
@@ -62,16 +65,21 @@ public:
 
 private:
     QString Source;
+    // Drawn instead of Source at 16 device pixels and below, where a scaled
+    // drawing blurs.
+    QString Small;
     QColor Mask;
     QList<QSize> Sizes;
-    std::unique_ptr<QSvgRenderer> Renderer;
+    std::unique_ptr<QSvgRenderer> SourceRenderer;
+    std::unique_ptr<QSvgRenderer> SmallRenderer;
     QList<QPixmap> Drawings;
 };
 
 } // namespace
 
-QIcon VectorIcon(const QString &Source) {
-    return QIcon(new VectorEngine(Source, QColor(), {QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
+QIcon VectorIcon(const QString &Source, const QString &Small) {
+    return QIcon(
+        new VectorEngine(Source, QColor(), Small, {QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
 }
 
 ImageList::ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor)

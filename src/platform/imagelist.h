@@ -22,7 +22,6 @@ public:
 
     int ImageWidth() const { return Width; }
     int ImageHeight() const { return Height; }
-    QColor MaskColor() const { return Mask; }
 
 private:
     struct Image {
@@ -38,7 +37,8 @@ private:
 };
 
 // An SVG source as an icon, drawn for each size and pixel ratio asked for;
-// it offers a window system 16, 32 and 48 pixel images.
-QIcon VectorIcon(const QString &Source);
+// Small, where given, is the drawing made for 16 px; it offers a window
+// system 16, 32 and 48 pixel images.
+QIcon VectorIcon(const QString &Source, const QString &Small = QString());
 
 } // namespace platform

@@ -1,5 +1,8 @@
 #include "msgbox.h"
 
+#include "app.h"
+#include "placement.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -21,6 +24,12 @@ protected:
             return;
         }
         QMessageBox::keyPressEvent(Event);
+    }
+    void showEvent(QShowEvent *Event) override {
+        // The box takes its size from its text only as it is shown, after
+        // it was placed for the size it had before: place it again.
+        QMessageBox::showEvent(Event);
+        CentreOverOwner(this);
     }
     void closeEvent(QCloseEvent *Event) override {
         if (ButtonsOnly) {
@@ -47,15 +56,26 @@ QMessageBox::Icon IconOf(int Style) {
     }
 }
 
-} // namespace
-
-QString AppTitle() {
-    return QStringLiteral("Quorvel");
+// The window the box belongs to, so that it opens centred over it and the
+// window manager keeps it above it: the active window, or, when none is
+// active yet because a dialog has just closed and the focus has not come
+// back, the application's one visible top-level window.
+QWidget *OwnerWindow() {
+    if (QWidget *Active = QApplication::activeModalWidget())
+        return Active;
+    if (QWidget *Active = QApplication::activeWindow())
+        return Active;
+    for (QWidget *TopLevel : QApplication::topLevelWidgets())
+        if (TopLevel->isVisible() && TopLevel->windowType() == Qt::Window)
+            return TopLevel;
+    return nullptr;
 }
+
+} // namespace
 
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;
-    class Box Box(QApplication::activeWindow(), YesNo);
+    class Box Box(OwnerWindow(), YesNo);
     Box.setWindowTitle(AppTitle());
     Box.setIcon(IconOf(Style));
     // File names are shown as they are, never read as markup.

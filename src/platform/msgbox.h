@@ -4,9 +4,9 @@
 
 namespace platform {
 
-// Style values: one icon plus one set of buttons.
+// Style values: one icon plus one set of buttons; no set of buttons is OK
+// alone.
 enum MsgBoxStyle : int {
-    vbOKOnly = 0,
     vbYesNo = 4,
     vbCritical = 16,
     vbQuestion = 32,
@@ -19,9 +19,6 @@ enum MsgBoxResult : int {
     vbYes = 6,
     vbNo = 7,
 };
-
-// The application's title, which every message box carries.
-QString AppTitle();
 
 // Shows Text (CR LF starts a new line) in a modal box and returns the
 // button pressed.

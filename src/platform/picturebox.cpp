@@ -1,5 +1,6 @@
 #include "picturebox.h"
 
+#include "accessible.h"
 #include "fonts.h"
 
 #include <QFontMetricsF>
@@ -13,6 +14,8 @@ namespace platform {
 
 PictureBox::PictureBox(QWidget *Parent)
     : TwipsGeometry<QWidget>(Parent), Metrics(font()), LineHeight(PixelsToTwips(Metrics.height())) {
+    // What it shows is drawn, not text a tool could read: an image.
+    SetAccessibleRole(this, QAccessible::Graphic);
     setAutoFillBackground(true);
 }
 

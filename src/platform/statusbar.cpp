@@ -1,5 +1,6 @@
 #include "statusbar.h"
 
+#include "accessible.h"
 #include "dock.h"
 #include "twips.h"
 
@@ -16,18 +17,21 @@ constexpr int TopMargin = 1;
 constexpr int Spacing = 2;
 } // namespace
 
-StatusPanel::StatusPanel(const QString &Key, QLabel *Label, PanelSize AutoSize, int MinWidthTwips)
-    : PanelKey(Key), Label(Label), Sizing(AutoSize), MinWidthTwips(MinWidthTwips) {}
+StatusPanel::StatusPanel(const QString &Key, QLabel *Label, int MinWidthTwips)
+    : PanelKey(Key), Label(Label), MinWidthTwips(MinWidthTwips) {}
 
 QString StatusPanel::Text() const {
-    return Label->text();
+    return Label != nullptr ? Label->text() : QString();
 }
 
 void StatusPanel::SetText(const QString &Text) {
-    Label->setText(Text);
+    if (Label != nullptr)
+        Label->setText(Text);
 }
 
-StatusBar::StatusBar(QWidget *Parent, int HeightTwips) : QWidget(Parent) {
+StatusBar::StatusBar(QWidget *Parent, int HeightTwips)
+    : QWidget(Parent), Nowhere(QString(), nullptr, 0) {
+    SetAccessibleRole(this, QAccessible::StatusBar);
     new Docker(this, DockEdge::Bottom, TwipsToPixels(HeightTwips));
 }
 
@@ -38,8 +42,10 @@ void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize Auto
     Label->setTextFormat(Qt::PlainText);
     Label->setContentsMargins(2, 0, 2, 0);
     Label->setMinimumWidth(TwipsToPixels(MinWidthTwips));
-    Label->setAccessibleName(Key.isEmpty() ? Text : Key);
-    Entries.append(StatusPanel(Key, Label, AutoSize, MinWidthTwips));
+    // No accessible name of its own: a label is read out as the text it
+    // shows, and announces each change of it.
+    Entries.append(StatusPanel(Key, Label, MinWidthTwips));
+    Sizings.append(AutoSize);
     Label->show();
     Arrange();
 }
@@ -77,18 +83,18 @@ int StatusBar::FitWidth(const QLabel *Label) {
 void StatusBar::Arrange() {
     QList<int> Wanted;
     int Fixed = 0;
-    for (const StatusPanel &Entry : std::as_const(Entries)) {
-        const QLabel *Label = Entry.Widget();
-        const int Width = Entry.AutoSize() == PanelSize::Spring
-                              ? Label->minimumWidth()
-                              : std::max(Label->minimumWidth(), FitWidth(Label));
+    for (int i = 0; i < Entries.size(); ++i) {
+        const QLabel *Label = Entries[i].Widget();
+        const bool Spring = Sizings[i] == PanelSize::Spring;
+        const int Width =
+            Spring ? Label->minimumWidth() : std::max(Label->minimumWidth(), FitWidth(Label));
         Wanted.append(Width);
-        if (Entry.AutoSize() != PanelSize::Spring)
+        if (!Spring)
             Fixed += Width;
     }
     const int Room = width() - Fixed - Spacing * (int(Entries.size()) - 1);
     for (int i = 0; i < Entries.size(); ++i)
-        if (Entries[i].AutoSize() == PanelSize::Spring)
+        if (Sizings[i] == PanelSize::Spring)
             Wanted[i] = std::max(Wanted[i], Room);
     if (Wanted == Widths)
         return;
@@ -104,7 +110,7 @@ StatusPanel &StatusBar::Panel(const QString &Key) {
     for (StatusPanel &Entry : Entries)
         if (!Key.isEmpty() && Entry.Key() == Key)
             return Entry;
-    qFatal("status bar has no panel keyed %s", qPrintable(Key));
+    return Nowhere;
 }
 
 double StatusBar::Height() const {

@@ -17,19 +17,17 @@ enum class PanelSize {
 
 class StatusPanel {
 public:
-    StatusPanel(const QString &Key, QLabel *Label, PanelSize AutoSize, int MinWidthTwips);
+    StatusPanel(const QString &Key, QLabel *Label, int MinWidthTwips);
 
     const QString &Key() const { return PanelKey; }
     QString Text() const;
     void SetText(const QString &Text);
-    PanelSize AutoSize() const { return Sizing; }
     int MinWidth() const { return MinWidthTwips; }
     QLabel *Widget() const { return Label; }
 
 private:
     QString PanelKey;
     QLabel *Label;
-    PanelSize Sizing;
     int MinWidthTwips;
 };
 
@@ -42,6 +40,8 @@ public:
     StatusBar(QWidget *Parent, int HeightTwips);
 
     void AddPanel(const QString &Key, const QString &Text, PanelSize AutoSize, int MinWidthTwips);
+    // The panel keyed Key. An unknown key gives a panel that shows nowhere,
+    // so that a mistyped key loses a text, never the user's document.
     StatusPanel &Panel(const QString &Key);
     const QList<StatusPanel> &Panels() const { return Entries; }
     double Height() const;
@@ -55,6 +55,8 @@ private:
     int FitWidth(const QLabel *Label);
 
     QList<StatusPanel> Entries;
+    QList<PanelSize> Sizings;
+    StatusPanel Nowhere;
     QList<int> Widths;
     QHash<QPair<int, QString>, int> FitWidths;
 };

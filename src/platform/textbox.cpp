@@ -3,13 +3,19 @@
 #include "fonts.h"
 
 #include <algorithm>
+#include <memory>
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 
 namespace platform {
 
@@ -71,6 +77,11 @@ TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
     // column ruler expects it.
     document()->setDocumentMargin(0);
     connect(this, &QPlainTextEdit::textChanged, this, &TextBox::Change);
+
+    QScrollBar *Bar = horizontalScrollBar();
+    Bar->setSingleStep(ScrollColumn);
+    connect(Bar, &QScrollBar::rangeChanged, this, &TextBox::SnapScrollRange);
+    connect(Bar, &QScrollBar::valueChanged, this, &TextBox::HScrollChanged);
 }
 
 QString TextBox::Text() const {
@@ -152,8 +163,78 @@ qint32 TextBox::HScrollPos() const {
     return horizontalScrollBar()->value();
 }
 
+// The nearest whole column within the scroll bar's range, whose ends stand
+// on whole columns themselves.
+int TextBox::OnColumn(int Pos) const {
+    const QScrollBar *Bar = horizontalScrollBar();
+    const int Nearest = (Pos + ScrollColumn / 2) / ScrollColumn * ScrollColumn;
+    return std::clamp(Nearest, Bar->minimum(), Bar->maximum());
+}
+
+// Fully right must still show the last column, so the range ends on the
+// next whole column past the text's width.
+void TextBox::SnapScrollRange(int Min, int Max) {
+    const int Spare = Max % ScrollColumn;
+    if (Spare != 0)
+        horizontalScrollBar()->setRange(Min, Max + ScrollColumn - Spare);
+}
+
+// A drag of the slider, the wheel, or the caret after a glyph of another
+// width may set a position between two columns: it moves on to the nearest
+// one at once, and only a position on a whole column is reported. Arrow
+// and page clicks step by whole columns already.
+void TextBox::HScrollChanged(int Pos) {
+    const int Column = OnColumn(Pos);
+    if (Column != Pos) {
+        horizontalScrollBar()->setValue(Column);
+        return;
+    }
+    emit Scroll();
+}
+
+// A viewport of whole columns makes every position the caret scrolls to,
+// its right edge against the viewport's, a whole column too.
+void TextBox::resizeEvent(QResizeEvent *Event) {
+    QPlainTextEdit::resizeEvent(Event);
+    const int Right = viewportMargins().right();
+    const int Spare = std::max(viewport()->width() + Right, 0) % ScrollColumn;
+    if (Spare != Right)
+        setViewportMargins(0, 0, Spare, 0);
+}
+
+// The pixels left over beside the vertical scroll bar look like the text's
+// own blank background, not like the window behind it.
+bool TextBox::event(QEvent *Event) {
+    const bool Result = QPlainTextEdit::event(Event);
+    if (Event->type() == QEvent::Paint && viewportMargins().right() > 0) {
+        const QRect Text = viewport()->geometry();
+        QPainter Painter(this);
+        Painter.fillRect(Text.right() + 1, Text.top(), viewportMargins().right(), Text.height(),
+                         palette().base());
+    }
+    return Result;
+}
+
 void TextBox::keyPressEvent(QKeyEvent *Event) {
     emit KeyDown(Event->key(), ShiftState(Event->modifiers()));
+    const bool Tab = Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab;
+    if (Tab && (Event->modifiers() & Qt::ControlModifier)) {
+        // Tab is typed into the text; Ctrl+Tab moves on to the window's
+        // other controls, as in any Qt widget that takes Tab.
+        const bool Back =
+            Event->key() == Qt::Key_Backtab || (Event->modifiers() & Qt::ShiftModifier);
+        // The text edit refuses to pass the focus on while it takes Tab.
+        QWidget::focusNextPrevChild(!Back);
+        return;
+    }
+    const QString Inserted = KeyInsertion(Event);
+    if (!Inserted.isEmpty()) {
+        const QTextCursor Cursor = textCursor();
+        if (!Admits(SizeAfter(Cursor.selectionStart(), Cursor.selectionEnd(), Inserted))) {
+            Event->accept();
+            return;
+        }
+    }
     const bool Return = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
     if (Return && (Event->modifiers() & Qt::ShiftModifier)) {
         // Shift+Enter would put a line separator inside the paragraph; in a
@@ -193,8 +274,136 @@ void TextBox::insertFromMimeData(const QMimeData *Source) {
         QPlainTextEdit::insertFromMimeData(Source);
         return;
     }
-    textCursor().insertText(ToParagraphs(Source->text()));
+    const QString Text = ToParagraphs(Source->text());
+    QTextCursor Cursor = textCursor();
+    if (!Dropping && !Admits(SizeAfter(Cursor.selectionStart(), Cursor.selectionEnd(), Text)))
+        return;
+    Cursor.insertText(Text);
     ensureCursorVisible();
+}
+
+void TextBox::SetSizeLimit(qint32 Limit) {
+    SizeLimit = Limit;
+}
+
+// The text a key press inserts in place of the selection, as the document
+// holds it; empty for a key that inserts nothing or that pastes, which is
+// checked where the paste inserts.
+QString TextBox::KeyInsertion(const QKeyEvent *Event) const {
+    if (isReadOnly())
+        return QString();
+    if (Event->matches(QKeySequence::InsertParagraphSeparator) ||
+        Event->matches(QKeySequence::InsertLineSeparator))
+        return QStringLiteral("\n");
+    const QString Text = Event->text();
+    if (Text.isEmpty())
+        return QString();
+    // The keys the text control takes as typing: printable characters and
+    // Tab, and none typed with Ctrl (Ctrl+Alt is AltGr).
+    const QChar First = Text.front();
+    if (First.category() == QChar::Other_Format)
+        return Text;
+    const Qt::KeyboardModifiers Modifiers = Event->modifiers();
+    if (Modifiers == Qt::ControlModifier || Modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return QString();
+    if (First.isPrint() || First.category() == QChar::Other_PrivateUse || First.isSurrogate() ||
+        First == u'\t')
+        return Text;
+    return QString();
+}
+
+// The text's size as loading counts it once saved, after Inserted (line
+// breaks as '\n') took the place of the document positions From to To.
+// The saved file ends in one CR LF: a text that does not end with a line
+// break gets one more.
+qint64 TextBox::SizeAfter(int From, int To, const QString &Inserted) const {
+    const QTextDocument *Document = document();
+    const int End = Document->characterCount() - 1;
+    const qint64 Size = End + Document->blockCount() - 1;
+    const qint64 Removed = IndexOf(To) - IndexOf(From);
+    const qint64 Added = Inserted.size() + Inserted.count(u'\n');
+    bool EndsWithBreak = false;
+    if (To < End)
+        EndsWithBreak = Document->blockCount() > 1 && Document->lastBlock().length() == 1;
+    else if (!Inserted.isEmpty())
+        EndsWithBreak = Inserted.endsWith(u'\n');
+    else
+        EndsWithBreak = From > 0 && Document->findBlock(From).position() == From;
+    return Size - Removed + Added + (EndsWithBreak ? 0 : 2);
+}
+
+// The size after the selection is dragged to the document position To: a
+// move keeps every character but may change how the text ends.
+qint64 TextBox::SizeAfterMove(int To) const {
+    const std::unique_ptr<QTextDocument> Trial(document()->clone());
+    QTextCursor Moved(Trial.get());
+    Moved.setPosition(textCursor().selectionStart());
+    Moved.setPosition(textCursor().selectionEnd(), QTextCursor::KeepAnchor);
+    QTextCursor At(Trial.get());
+    At.setPosition(To);
+    const QString Text = ToParagraphs(Moved.selectedText());
+    Moved.removeSelectedText();
+    At.insertText(Text);
+    const qint64 Size = Trial->characterCount() - 1 + Trial->blockCount() - 1;
+    const bool EndsWithBreak = Trial->blockCount() > 1 && Trial->lastBlock().length() == 1;
+    return Size + (EndsWithBreak ? 0 : 2);
+}
+
+bool TextBox::Admits(qint64 Size) const {
+    if (SizeLimit <= 0 || Size < SizeLimit)
+        return true;
+    // A text that is already as large (it was set so) may still shrink.
+    if (Size <= SizeAfter(0, 0, QString()))
+        return true;
+    QApplication::beep();
+    return false;
+}
+
+void TextBox::dropEvent(QDropEvent *Event) {
+    const QMimeData *Source = Event->mimeData();
+    if (isReadOnly() || Source == nullptr || !Source->hasText()) {
+        QPlainTextEdit::dropEvent(Event);
+        return;
+    }
+    const int To = cursorForPosition(Event->position().toPoint()).position();
+    const bool Move = Event->dropAction() == Qt::MoveAction &&
+                      (Event->source() == viewport() || Event->source() == this);
+    const qint64 Size = Move ? SizeAfterMove(To) : SizeAfter(To, To, ToParagraphs(Source->text()));
+    if (!Admits(Size)) {
+        // Refused, a move from elsewhere keeps its text where it was.
+        Event->setDropAction(Qt::IgnoreAction);
+        Event->accept();
+        return;
+    }
+    Dropping = true;
+    QPlainTextEdit::dropEvent(Event);
+    Dropping = false;
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent *Event) {
+    const QString Commit = Event->commitString();
+    if (!Commit.isEmpty() && !isReadOnly()) {
+        // The commit takes the place of the selection and of the text the
+        // input method asks to replace around the caret.
+        const QTextCursor Cursor = textCursor();
+        const int End = document()->characterCount() - 1;
+        const int Replaced = Cursor.position() + Event->replacementStart();
+        const int From = std::clamp(std::min(Cursor.selectionStart(), Replaced), 0, End);
+        const int To = std::clamp(
+            std::max(Cursor.selectionEnd(), Replaced + Event->replacementLength()), 0, End);
+        if (!Admits(SizeAfter(From, To, ToParagraphs(Commit)))) {
+            // A composition shown in the text ends as the input method
+            // asks, with nothing put into the text.
+            const QTextLayout *Layout = Cursor.block().layout();
+            if (Layout != nullptr && Layout->preeditAreaText() != Event->preeditString()) {
+                QInputMethodEvent Refused(Event->preeditString(), Event->attributes());
+                QPlainTextEdit::inputMethodEvent(&Refused);
+            }
+            Event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::inputMethodEvent(Event);
 }
 
 } // namespace platform

@@ -31,24 +31,54 @@ public:
     qint32 LineIndex(qint32 Line) const;
     // The caret: the end of the selection the user moves.
     qint32 CaretPos() const;
-    // Horizontal scroll offset of the content, in pixels.
+    // Horizontal scroll offset of the content, in pixels. It only ever
+    // stands on a whole number of columns of ScrollColumn pixels.
     qint32 HScrollPos() const;
+
+    // The column ruler takes every 8 pixels of horizontal scroll for one
+    // character column, and the text's glyphs advance exactly that much.
+    static constexpr int ScrollColumn = 8;
+
+    // Refuses as a whole, with a beep, every edit of the user's that would
+    // make the text reach Limit characters as loading counts them once it
+    // is saved: every line with its CR LF. SetText is not limited.
+    void SetSizeLimit(qint32 Limit);
 
 signals:
     void Change();
     void KeyDown(int KeyCode, int Shift);
     void KeyUp(int KeyCode, int Shift);
     void MouseUp(int Button, int Shift, float X, float Y);
+    // The horizontal scroll position changed, whatever moved it.
+    void Scroll();
 
 protected:
+    bool event(QEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void keyReleaseEvent(QKeyEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
     void insertFromMimeData(const QMimeData *Source) override;
+    void dropEvent(QDropEvent *Event) override;
+    void inputMethodEvent(QInputMethodEvent *Event) override;
 
 private:
     qint32 IndexOf(int DocumentPos) const;
+    int OnColumn(int Pos) const;
+    void SnapScrollRange(int Min, int Max);
+    void HScrollChanged(int Pos);
+
+    // The size limit: what a key inserts, the size an edit leaves, and
+    // whether that size may be reached.
+    QString KeyInsertion(const QKeyEvent *Event) const;
+    qint64 SizeAfter(int From, int To, const QString &Inserted) const;
+    qint64 SizeAfterMove(int To) const;
+    bool Admits(qint64 Size) const;
+
+    qint32 SizeLimit = 0;
+    // A drop already let in; its text is inserted as a paste would be.
+    bool Dropping = false;
 };
 
 } // namespace platform

@@ -5,6 +5,8 @@
 #include "twips.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QToolButton>
 
 namespace platform {
@@ -14,10 +16,14 @@ ToolBar::ToolBar(QWidget *Parent, int WidthTwips) : QToolBar(Parent) {
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
-    setIconSize(QSize(16, 16));
     setContentsMargins(0, 0, 0, 0);
     // The docker belongs to the bar and follows its window's resizes.
     new Docker(this, DockEdge::Left, TwipsToPixels(WidthTwips));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
+        const QList<QToolButton *> Own = ButtonWidgets();
+        if (Old != nullptr && Own.contains(Now) && !Own.contains(Old))
+            Previous = Old;
+    });
 }
 
 void ToolBar::AddButton(const QString &Key, const QString &ToolTipText, const QString &Image,
@@ -26,7 +32,12 @@ void ToolBar::AddButton(const QString &Key, const QString &ToolTipText, const QS
     const int Index = Entries.size() - 1;
     QAction *Action = addAction(Name);
     Action->setToolTip(ToolTipText);
-    widgetForAction(Action)->setAccessibleName(Name);
+    QWidget *Widget = widgetForAction(Action);
+    Widget->setAccessibleName(Name);
+    // Reached from the keyboard only: a click must not take the focus from
+    // the text.
+    Widget->setFocusPolicy(Qt::TabFocus);
+    Widget->installEventFilter(this);
     connect(Action, &QAction::triggered, this, [this, Index] { emit ButtonClick(Entries[Index]); });
     Actions.append(Action);
 }
@@ -37,16 +48,10 @@ void ToolBar::AddSeparator() {
 }
 
 void ToolBar::SetImageList(const ImageList *Images) {
+    setIconSize(QSize(Images->ImageWidth(), Images->ImageHeight()));
     for (int i = 0; i < Entries.size(); ++i)
         if (!Entries[i].Separator)
             Actions[i]->setIcon(Images->Icon(Entries[i].Image));
-}
-
-const Button *ToolBar::ButtonByKey(const QString &Key) const {
-    for (const Button &Entry : Entries)
-        if (!Entry.Separator && Entry.Key == Key)
-            return &Entry;
-    return nullptr;
 }
 
 QToolButton *ToolBar::ButtonWidget(const QString &Key) const {
@@ -54,6 +59,71 @@ QToolButton *ToolBar::ButtonWidget(const QString &Key) const {
         if (!Entries[i].Separator && Entries[i].Key == Key)
             return qobject_cast<QToolButton *>(widgetForAction(Actions[i]));
     return nullptr;
+}
+
+QList<QToolButton *> ToolBar::ButtonWidgets() const {
+    QList<QToolButton *> Result;
+    for (int i = 0; i < Entries.size(); ++i)
+        if (!Entries[i].Separator)
+            Result << qobject_cast<QToolButton *>(widgetForAction(Actions[i]));
+    return Result;
+}
+
+void ToolBar::FocusButton(QToolButton *From, int Step) {
+    const QList<QToolButton *> Own = ButtonWidgets();
+    const qsizetype Count = Own.size();
+    const qsizetype Next = (Own.indexOf(From) + Step + Count) % Count;
+    Own[Next]->setFocus(Step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void ToolBar::LeaveBar() {
+    if (Previous != nullptr && Previous->isEnabled() && Previous->isVisible())
+        Previous->setFocus(Qt::OtherFocusReason);
+    else
+        focusNextPrevChild(true);
+}
+
+bool ToolBar::eventFilter(QObject *Watched, QEvent *Event) {
+    auto *Button = qobject_cast<QToolButton *>(Watched);
+    if (Button != nullptr &&
+        (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)) {
+        // The style's focus frame on a flat button is faint: the focused
+        // button stands out as a raised one besides.
+        Button->setAutoRaise(Event->type() == QEvent::FocusOut);
+        return QToolBar::eventFilter(Watched, Event);
+    }
+    if (Button == nullptr || Event->type() != QEvent::KeyPress)
+        return QToolBar::eventFilter(Watched, Event);
+    const auto *Key = static_cast<QKeyEvent *>(Event);
+    const bool Control = Key->modifiers() & Qt::ControlModifier;
+    switch (Key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        FocusButton(Button, -1);
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        FocusButton(Button, 1);
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!Key->isAutoRepeat())
+            Button->click();
+        return true;
+    case Qt::Key_Escape:
+        LeaveBar();
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!Control)
+            break;
+        LeaveBar();
+        return true;
+    default:
+        break;
+    }
+    return QToolBar::eventFilter(Watched, Event);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QToolBar>
 
@@ -19,7 +20,10 @@ struct Button {
     bool Separator = false;
 };
 
-// A vertical tool bar docked to its window's left edge.
+// A vertical tool bar docked to its window's left edge. A click leaves the
+// keyboard focus where it was; Ctrl+Tab, Qt's way out of a widget that takes
+// Tab, brings it to the buttons, where the arrow keys move between them,
+// Space or Enter runs one, and Ctrl+Tab or Escape goes back.
 class ToolBar : public QToolBar {
     Q_OBJECT
 
@@ -29,17 +33,26 @@ public:
     void AddButton(const QString &Key, const QString &ToolTipText, const QString &Image,
                    const QString &Name);
     void AddSeparator();
-    // Takes the buttons' images from Images, by their image keys.
+    // Takes the buttons' images from Images, by their image keys, at the
+    // list's image size.
     void SetImageList(const ImageList *Images);
 
     const QList<Button> &Buttons() const { return Entries; }
-    const Button *ButtonByKey(const QString &Key) const;
     QToolButton *ButtonWidget(const QString &Key) const;
 
 signals:
     void ButtonClick(const platform::Button &Button);
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    QList<QToolButton *> ButtonWidgets() const;
+    void FocusButton(QToolButton *From, int Step);
+    void LeaveBar();
+
+    // The widget that had the focus before the bar took it.
+    QPointer<QWidget> Previous;
     QList<Button> Entries;
     QList<QAction *> Actions;
 };

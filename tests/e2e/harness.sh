@@ -102,16 +102,57 @@ wait_focus() {
   done
 }
 
-# start_scrivlo: starts the program from the user's folder DOCS, which then
-# holds the program as its dialogs' starting folder, and waits for its
-# window.
+# start_scrivlo [ARG...]: starts the program with ARGs from the user's
+# folder DOCS, which then holds the program as its dialogs' starting
+# folder, and waits for its window.
 start_scrivlo() {
   cp "$SCRIVLO" "$DOCS/scrivlo"
-  (cd "$DOCS" && exec ./scrivlo >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  (cd "$DOCS" && exec ./scrivlo "$@" >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
   SCRIVLO_PID=$!
   WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
   # The window is mapped before its first paint: wait for its contents.
   sleep 0.3
+}
+
+# start_window_manager: starts twm on the display for the scenarios that
+# need a window manager, as minimising a window does. It places windows
+# itself and draws its title bars in the X server's built-in font; it ends
+# with the scenario.
+start_window_manager() {
+  printf '%s\n' RandomPlacement NoGrabServer 'TitleFont "fixed"' 'ResizeFont "fixed"' \
+    'MenuFont "fixed"' 'IconFont "fixed"' 'IconManagerFont "fixed"' >"$SCENARIO_DIR/twmrc"
+  twm -f "$SCENARIO_DIR/twmrc" >>"$SCENARIO_DIR/twm.log" 2>&1 &
+  WM_PID=$!
+}
+
+# wait_wm_state STATE [SECONDS]: waits until the window manager has put the
+# main window in STATE (Normal or Iconic).
+wait_wm_state() {
+  local state=$1 limit=${2:-10}
+  local deadline=$((SECONDS + limit))
+  until xprop -id "$WINDOW" WM_STATE 2>/dev/null | grep -q "window state: $state\$"; do
+    [ $SECONDS -lt $deadline ] || fail "the window is not $state within ${limit}s: $(xprop -id "$WINDOW" WM_STATE 2>&1)"
+    sleep 0.05
+  done
+  note "window state $state"
+}
+
+# text_area_margins FILE: the distance, in pixels, from the white inside of
+# the empty text area to the right and to the bottom edge of the window's
+# picture FILE, as "RIGHT BOTTOM". The text area's scroll bars and the
+# status bar stand in these margins.
+text_area_margins() {
+  local file=$1 size width height right bottom
+  size=$(identify -format '%w %h' "$file")
+  read -r width height <<<"$size"
+  # From a point inside the text area, the last white pixel of its row and
+  # of its column.
+  right=$(convert "$file" -crop "${width}x1+0+100" -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR == 1 { next } $1 >= 100 && !/#FFFFFF/ { done = 1 } $1 >= 100 && !done { last = $1 } END { print last }')
+  bottom=$(convert "$file" -crop "1x${height}+100+0" -depth 8 txt:- |
+    awk -F'[,: ]+' 'NR == 1 { next } $2 >= 100 && !/#FFFFFF/ { done = 1 } $2 >= 100 && !done { last = $2 } END { print last }')
+  [ -n "$right" ] && [ -n "$bottom" ] || fail "no white text area at (100, 100) in $file"
+  echo "$((width - 1 - right)) $((height - 1 - bottom))"
 }
 
 # wait_exit [SECONDS]: waits for the program to end and keeps its exit
@@ -243,4 +284,52 @@ in_file_dialog() {
 close_window() {
   "$SCRIVLO_CLOSE" "$WINDOW" || fail "could not ask the window to close"
   sleep 0.1
+}
+
+# start_helper NAME COMMAND...: starts a server a scenario needs (its own X
+# server, a Wayland compositor) in the background, its output kept in
+# NAME.log; it ends with the scenario, as the program does.
+HELPER_PIDS=()
+start_helper() {
+  local name=$1
+  shift
+  "$@" >"$SCENARIO_DIR/$name.log" 2>&1 &
+  HELPER_PIDS+=($!)
+  trap 'for pid in ${SCRIVLO_PID:-} ${WM_PID:-}; do kill -KILL "$pid" 2>/dev/null || true; done
+        for pid in "${HELPER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done' EXIT
+}
+
+# private_display WIDTHxHEIGHT: a screen of that size for the rest of the
+# scenario, on an X server of its own; the shared one has another size.
+private_display() {
+  local fifo=$SCENARIO_DIR/displayfd number
+  mkfifo "$fifo"
+  # Read and write, so that opening it does not wait for the reader.
+  start_helper xvfb-"$1" Xvfb -displayfd 3 -screen 0 "${1}x24" -dpi 96 -nolisten tcp 3<>"$fifo"
+  read -r -t 20 number <"$fifo" || fail "the X server of $1 did not start"
+  rm -f "$fifo"
+  export DISPLAY=:$number
+  note "own X server :$number of $1"
+}
+
+# window_rect ID: "X Y WIDTH HEIGHT" of a window, in screen pixels.
+window_rect() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width/ {w=$NF} /^ *Height/ {h=$NF} END {print x, y, w, h}'
+}
+
+# x_property ID NAME: the value of a window's X property as xprop prints it
+# after " = " (or "# " for a window id).
+x_property() {
+  xprop -id "$1" "$2" | sed -n 's/^[^=#]*[=#] *//p'
+}
+
+# build_tree: the build folder the program under test was built in, the
+# nearest above it that holds a CMake cache.
+build_tree() {
+  local dir
+  dir=$(dirname "$SCRIVLO")
+  while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
+  [ -f "$dir/CMakeCache.txt" ] || fail "no build tree above $SCRIVLO"
+  echo "$dir"
 }

@@ -4,12 +4,11 @@
 // saving it gives its bytes back with every line ending in CR LF.
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "textpath.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -19,31 +18,6 @@ struct Harness {
     DialogCatcher Catcher;
 };
 Harness *State = nullptr;
-
-void Check(bool Condition, const char *What) {
-    if (!Condition) {
-        std::fprintf(stderr, "text path check failed: %s\n", What);
-        std::abort();
-    }
-}
-
-// The bytes a load and a save should give back: each line, ended by CR LF,
-// by a lone CR or by a lone LF, or unended at the end, written with CR LF.
-QByteArray Expected(const QByteArray &In) {
-    QByteArray Out;
-    qsizetype LineStart = 0;
-    for (qsizetype i = 0; i < In.size(); ++i) {
-        if (In[i] != '\r' && In[i] != '\n')
-            continue;
-        Out += In.mid(LineStart, i - LineStart) + "\r\n";
-        if (In[i] == '\r' && i + 1 < In.size() && In[i + 1] == '\n')
-            ++i;
-        LineStart = i + 1;
-    }
-    if (LineStart < In.size())
-        Out += In.mid(LineStart) + "\r\n";
-    return Out;
-}
 
 QByteArray ReadAll(const QString &Path) {
     QFile File(Path);
@@ -79,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
 
     const QByteArray Want = Expected(In);
     const bool Loaded = State->Window.LoadText(InPath);
-    if (Want.size() >= 30000) {
+    if (Want.size() >= TextLimit) {
         Check(!Loaded, "a file at the limit is refused");
         Check(State->Window.txtText->Text() == Before, "a refused file leaves the text");
         Check(State->Catcher.Dialogs.size() == 1 &&

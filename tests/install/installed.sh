@@ -40,6 +40,17 @@ check_tree() {
     ink=$(convert "$png" -alpha extract -format '%[fx:mean>0.25]' info:)
     [ "$ink" = 1 ] || fail "$png is blank or nearly so"
   done
+  # The 16 px icon is drawn for its size: whole pixels, each fully opaque or
+  # fully clear, in a few flat colours, where a scaled-down drawing blurs
+  # into half-transparent edges and blended shades.
+  png=$share/icons/hicolor/16x16/apps/$id.png
+  local pixels partial colours
+  pixels=$(convert "$png" -depth 8 txt:- | sed -n 's/^[0-9]*,[0-9]*: *(\([0-9]*\),\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4/p')
+  [ "$(echo "$pixels" | wc -l)" = 256 ] || fail "cannot read the pixels of $png"
+  partial=$(echo "$pixels" | awk '$4 != 0 && $4 != 255' | wc -l)
+  colours=$(echo "$pixels" | awk '$4 == 255 {print $1, $2, $3}' | sort -u | wc -l)
+  [ "$partial" = 0 ] || fail "$png has $partial half-transparent pixels: a blurred drawing"
+  [ "$colours" -le 16 ] || fail "$png has $colours colours: a blurred drawing"
 
   local entry=$share/applications/$id.desktop
   grep -qx 'Exec=scrivlo' "$entry" || fail "Exec is not the bare program name"

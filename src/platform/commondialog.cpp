@@ -1,25 +1,26 @@
-#include "filedialog.h"
+#include "commondialog.h"
 
 #include "error.h"
-#include "filechooser.h"
+#include "filedialogwindow.h"
 
 #include <QSettings>
 #include <QWidget>
 
 namespace platform {
 
-FileDialog::FileDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {
-    // Qt's file dialog reads and writes its history, side bar and view in
-    // the user's settings. The editor reads no settings and stores nothing
-    // between runs, so those settings point where no file can be.
+void KeepNoSettings() {
     for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
-void FileDialog::SetAction(qint16 Action) {
+CommonDialog::CommonDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {
+    KeepNoSettings();
+}
+
+void CommonDialog::SetAction(qint16 Action) {
     if (Action != 1 && Action != 2)
         throw Error{380, QStringLiteral("Invalid property value")};
-    FileChooser Dialog(Owner, Flags & cdlOFNPathMustExist);
+    FileDialogWindow Dialog(Owner, Flags & cdlOFNPathMustExist);
     Dialog.setWindowTitle(DialogTitle);
     Dialog.setAcceptMode(Action == 2 ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     Dialog.setOption(QFileDialog::DontConfirmOverwrite, !(Flags & cdlOFNOverwritePrompt));

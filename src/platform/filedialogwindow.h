@@ -12,20 +12,23 @@ namespace platform {
 // dialog component promises on top of it: any name may be typed, and a
 // name in a folder that does not exist can be refused; filter patterns
 // ignore case, and "*.*" matches every name, with or without a dot.
-class FileChooser : public QFileDialog {
+class FileDialogWindow : public QFileDialog {
     Q_OBJECT
 
 public:
-    FileChooser(QWidget *Owner, bool PathMustExist);
+    FileDialogWindow(QWidget *Owner, bool PathMustExist);
 
     // Filter: description and pattern pairs separated by "|"; Index counts
     // the pairs from 1.
     void SetFilter(const QString &Filter, qint16 Index);
 
+    void setVisible(bool Visible) override;
+
 public slots:
     void accept() override;
 
 private:
+    void FitScreen();
     void UsePatterns(const QString &Description);
 
     const bool PathMustExist;

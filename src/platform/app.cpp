@@ -1,4 +1,4 @@
-#include "apppath.h"
+#include "app.h"
 
 #include <QCoreApplication>
 
@@ -6,6 +6,10 @@ namespace platform {
 
 QString AppPath() {
     return QCoreApplication::applicationDirPath();
+}
+
+QString AppTitle() {
+    return QStringLiteral("Quorvel");
 }
 
 } // namespace platform

@@ -1,0 +1,32 @@
+#include "accessible.h"
+
+#include <QAccessibleWidget>
+#include <QVariant>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+const char *const RoleProperty = "platform.accessibleRole";
+
+// Asked for each class of an object, most derived first: the role is given
+// at the object's own class, before Qt's defaults for its base classes.
+QAccessibleInterface *RoleFactory(const QString &ClassName, QObject *Object) {
+    auto *Widget = qobject_cast<QWidget *>(Object);
+    if (Widget == nullptr || ClassName != QLatin1String(Object->metaObject()->className()))
+        return nullptr;
+    const QVariant Role = Widget->property(RoleProperty);
+    if (!Role.isValid())
+        return nullptr;
+    return new QAccessibleWidget(Widget, static_cast<QAccessible::Role>(Role.toInt()));
+}
+
+} // namespace
+
+void SetAccessibleRole(QWidget *Widget, QAccessible::Role Role) {
+    QAccessible::installFactory(RoleFactory);
+    Widget->setProperty(RoleProperty, static_cast<int>(Role));
+}
+
+} // namespace platform

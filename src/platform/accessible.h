@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QAccessible>
+
+class QWidget;
+
+namespace platform {
+
+// Gives Widget the role assistive tools announce for it, where Qt would
+// call a plain widget a client area ("filler"). Call it while the widget
+// is being built, before any tool has asked for it.
+void SetAccessibleRole(QWidget *Widget, QAccessible::Role Role);
+
+} // namespace platform

@@ -1,0 +1,94 @@
+#include "form.h"
+
+#include "accessible.h"
+#include "imagelist.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+#include <QStyle>
+
+namespace platform {
+
+Form::Form() : QWidget(nullptr) {
+    // A top-level window is a frame to assistive tools, not a client area.
+    SetAccessibleRole(this, QAccessible::Window);
+}
+
+double Form::ScaleWidth() const {
+    return PixelsToTwips(width());
+}
+
+double Form::ScaleHeight() const {
+    return PixelsToTwips(height());
+}
+
+void Form::SetClientSize(double Width, double Height) {
+    resize(TwipsToPixels(Width), TwipsToPixels(Height));
+}
+
+void Form::SetCaption(const QString &Caption) {
+    QString Title = Caption;
+    // Qt reads "[*]" in a title as the modified marker; a path may hold it.
+    Title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(Title);
+}
+
+void Form::SetIcon(const QString &Source, const QString &Small) {
+    // The application's icon, so that every message box and dialog shows it
+    // too, not only this window.
+    QApplication::setWindowIcon(VectorIcon(Source, Small));
+}
+
+void Form::SetBackColor(QColor Color) {
+    QPalette Palette = palette();
+    Palette.setColor(QPalette::Window, Color);
+    setPalette(Palette);
+    setAutoFillBackground(true);
+}
+
+void Form::SetFont(const QString &Name, double Size, bool Bold, qint16 CharacterSet) {
+    QFont Font(Name);
+    Font.setPointSizeF(Size);
+    Font.setBold(Bold);
+    setFont(Font);
+    Charset = CharacterSet;
+}
+
+void Form::CenterOnScreen() {
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    screen()->availableGeometry()));
+}
+
+FormWindowState Form::WindowState() const {
+    if (isMinimized())
+        return vbMinimized;
+    if (isMaximized())
+        return vbMaximized;
+    return vbNormal;
+}
+
+void Form::resizeEvent(QResizeEvent *) {
+    Form_Resize();
+}
+
+void Form::changeEvent(QEvent *Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() != QEvent::WindowStateChange)
+        return;
+    const auto *Change = static_cast<QWindowStateChangeEvent *>(Event);
+    if ((Change->oldState() & Qt::WindowMinimized) && !isMinimized())
+        Form_Resize();
+}
+
+void Form::closeEvent(QCloseEvent *Event) {
+    bool Cancel = false;
+    Form_QueryUnload(Cancel);
+    if (Cancel)
+        Event->ignore();
+    else
+        Event->accept();
+}
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace platform {
+
+// Window states, as WindowState reports them.
+enum FormWindowState : qint16 {
+    vbNormal = 0,
+    vbMinimized = 1,
+    vbMaximized = 2,
+};
+
+// A top-level window laid out in twips. Its inner area is the whole client
+// area, docked bars included. A window class derives from it and overrides
+// the two events it handles.
+class Form : public QWidget {
+    Q_OBJECT
+
+public:
+    Form();
+
+    // The inner area's width and height, in twips.
+    double ScaleWidth() const;
+    double ScaleHeight() const;
+    // Sizes the inner area to Width by Height twips.
+    void SetClientSize(double Width, double Height);
+
+    // The title bar shows Caption as it is, "[*]" included.
+    void SetCaption(const QString &Caption);
+    // The window icon, drawn from an SVG source at every size asked for, or
+    // from Small, where given, at 16 px. Every window of the program shows it.
+    void SetIcon(const QString &Source, const QString &Small = QString());
+    void SetBackColor(QColor Color);
+    // The window's default font. Qt draws all text from Unicode, so the
+    // character set picks no glyphs; it is kept as the design gave it.
+    void SetFont(const QString &Name, double Size, bool Bold, qint16 CharacterSet);
+    qint16 FontCharset() const { return Charset; }
+    // Places the window in the middle of its screen's free area.
+    void CenterOnScreen();
+    FormWindowState WindowState() const;
+
+protected:
+    // The resize event: after every change of the inner size, and when the
+    // window leaves the minimised state, which Qt reports with no resize
+    // although the window may have been resized while minimised.
+    virtual void Form_Resize() {}
+    // Asked before the window closes; setting Cancel keeps it open.
+    virtual void Form_QueryUnload(bool &Cancel) { Cancel = false; }
+
+    void resizeEvent(QResizeEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+
+private:
+    qint16 Charset = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,168 @@
+#include "dialogcatcher.h"
+#include "editor/fTextEdit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+// What an assistive tool reads from the window: roles, names and
+// descriptions through Qt's accessibility interfaces, and the name changes
+// it is told of, as the platform's accessibility bridge passes them on.
+class tst_accessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void roles();
+    void toolButtons();
+    void panelsFollowTheText();
+    void emptiedPanelHasEmptyName();
+
+private:
+    QStringList PanelNames() const;
+    QList<QObject *> NameChanges() const;
+
+    fTextEdit *Window = nullptr;
+};
+
+namespace {
+
+QAccessibleInterface *Accessible(QObject *Object) {
+    return QAccessible::queryAccessibleInterface(Object);
+}
+
+// The events the platform's bridge would pass on to a tool: which object,
+// and what changed.
+QList<QPair<QObject *, QAccessible::Event>> Recorded;
+
+void Record(QAccessibleEvent *Event) {
+    Recorded.append({Event->object(), Event->type()});
+}
+
+} // namespace
+
+void tst_accessibility::initTestCase() {
+    // No tool listens under the offscreen platform, so Qt would send no
+    // accessibility event at all: the test switches the platform's
+    // accessibility on, as a screen reader asking for it does, and records
+    // the events instead of sending them.
+    QAccessible::installUpdateHandler(Record);
+    QPlatformAccessibility *Platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(Platform != nullptr);
+    Platform->setActive(true);
+    QVERIFY(QAccessible::isActive());
+}
+
+void tst_accessibility::cleanupTestCase() {
+    QAccessible::installUpdateHandler(nullptr);
+}
+
+void tst_accessibility::init() {
+    Window = new fTextEdit;
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowActive(Window));
+    Recorded.clear();
+}
+
+void tst_accessibility::cleanup() {
+    delete Window;
+    Window = nullptr;
+    Recorded.clear();
+}
+
+QStringList tst_accessibility::PanelNames() const {
+    QStringList Names;
+    for (const platform::StatusPanel &Panel : Window->Status->Panels())
+        Names << Accessible(Panel.Widget())->text(QAccessible::Name);
+    return Names;
+}
+
+QList<QObject *> tst_accessibility::NameChanges() const {
+    QList<QObject *> Objects;
+    for (const auto &[Object, Type] : Recorded)
+        if (Type == QAccessible::NameChanged)
+            Objects << Object;
+    return Objects;
+}
+
+void tst_accessibility::roles() {
+    QAccessibleInterface *Frame = Accessible(Window);
+    QCOMPARE(Frame->role(), QAccessible::Window);
+    QCOMPARE(Frame->text(QAccessible::Name), QStringLiteral("Scrivlo / New document"));
+
+    QAccessibleInterface *Bar = Accessible(Window->Status);
+    QCOMPARE(Bar->role(), QAccessible::StatusBar);
+    QCOMPARE(Bar->parent()->object(), Window);
+    QCOMPARE(Bar->childCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(Bar->child(i)->object(), Window->Status->Panels()[i].Widget());
+        QCOMPARE(Bar->child(i)->role(), QAccessible::StaticText);
+    }
+
+    QAccessibleInterface *Ruler = Accessible(Window->picRuler);
+    QCOMPARE(Ruler->role(), QAccessible::Graphic);
+    QCOMPARE(Ruler->text(QAccessible::Name), QStringLiteral("Column ruler"));
+    QVERIFY(Ruler->text(QAccessible::Description).contains(QStringLiteral("character column")));
+
+    QAccessibleInterface *Text = Accessible(Window->txtText);
+    QCOMPARE(Text->role(), QAccessible::EditableText);
+    QCOMPARE(Text->text(QAccessible::Name), QStringLiteral("Text"));
+}
+
+void tst_accessibility::toolButtons() {
+    const QList<QStringList> Expected = {{"new", "New", "New file"},
+                                         {"open", "Open", "Open file"},
+                                         {"save", "Save", "Save file"},
+                                         {"saveas", "Save As", "Save file As"},
+                                         {"print", "Print", "Print file"}};
+    for (const QStringList &Row : Expected) {
+        QAccessibleInterface *Button = Accessible(Window->Toolbar->ButtonWidget(Row[0]));
+        QCOMPARE(Button->role(), QAccessible::Button);
+        QCOMPARE(Button->text(QAccessible::Name), Row[1]);
+        QCOMPARE(Button->text(QAccessible::Description), Row[2]);
+        QVERIFY(Button->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+    }
+}
+
+void tst_accessibility::panelsFollowTheText() {
+    QCOMPARE(PanelNames(), QStringList({"", "", "Row", "", "Col", ""}));
+    QTest::keyClicks(Window->txtText, "ab");
+    QTest::keyClick(Window->txtText, Qt::Key_Return);
+    QTest::keyClicks(Window->txtText, "cde");
+    QCOMPARE(PanelNames(), QStringList({"", "Modified", "Row", "2", "Col", "4"}));
+    // Each written panel told the tool its new name; the labels and the
+    // filler, which did not change, told nothing.
+    const QList<QObject *> Changed = NameChanges();
+    for (const char *Key : {"modified", "row", "col"})
+        QVERIFY2(Changed.contains(Window->Status->Panel(Key).Widget()), Key);
+    const QList<platform::StatusPanel> &Panels = Window->Status->Panels();
+    for (int i : {0, 2, 4})
+        QVERIFY2(!Changed.contains(Panels[i].Widget()), qPrintable(QString::number(i)));
+    // The frame's name is the caption, whatever it becomes.
+    QCOMPARE(Accessible(Window)->text(QAccessible::Name), Window->windowHandle()->title());
+}
+
+void tst_accessibility::emptiedPanelHasEmptyName() {
+    QTest::keyClicks(Window->txtText, "x");
+    QCOMPARE(PanelNames()[1], QStringLiteral("Modified"));
+    Recorded.clear();
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Press(QMessageBox::No));
+    QTest::mouseClick(Window->Toolbar->ButtonWidget("new"), Qt::LeftButton);
+    QCOMPARE(Catcher.Dialogs.size(), 1);
+    QCOMPARE(PanelNames()[1], QString());
+    QVERIFY(NameChanges().contains(Window->Status->Panel("modified").Widget()));
+}
+
+QTEST_MAIN(tst_accessibility)
+#include "tst_accessibility.moc"

@@ -1,0 +1,255 @@
+#include "dialogcatcher.h"
+#include "editor/fTextEdit.h"
+#include "testfiles.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+// Loading refuses a file whose text reaches 30000 characters, every line
+// counted with its CR LF; the text area never lets an edit make a text of
+// that size, so that whatever is saved opens again.
+class tst_sizelimit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void edits_data();
+    void edits();
+    void documentAtTheEdgeEditsAndSaves();
+    void undoAndRedoAfterARefusal();
+    void savingIsNeverRefusedForSize();
+
+private:
+    void Act(const QString &Action, const QString &Insert);
+    void PutCaret(int Position, int Selected = 0);
+
+    fTextEdit *Window = nullptr;
+    QTemporaryDir *Dir = nullptr;
+};
+
+namespace {
+
+// The text's size as loading counts it once saved: every line with its
+// CR LF, the file ending in one.
+qsizetype LoadedSize(const QString &Text) {
+    return Text.size() + (Text.endsWith("\r\n") ? 0 : 2);
+}
+
+// A text of Size as loading counts it, ending in a line end as a loaded
+// text does.
+QString TextOfSize(int Size) {
+    return QString(Size - 2, 'x') + "\r\n";
+}
+
+} // namespace
+
+void tst_sizelimit::init() {
+    Dir = new QTemporaryDir;
+    QVERIFY2(Dir->isValid(), qPrintable(Dir->errorString()));
+    Window = new fTextEdit;
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window));
+    Window->activateWindow();
+    Window->txtText->setFocus();
+}
+
+void tst_sizelimit::cleanup() {
+    delete Window;
+    delete Dir;
+}
+
+// The caret at Position with the Selected characters before it selected.
+void tst_sizelimit::PutCaret(int Position, int Selected) {
+    QTextCursor Caret = Window->txtText->textCursor();
+    Caret.setPosition(Position);
+    Caret.setPosition(Position - Selected, QTextCursor::KeepAnchor);
+    Window->txtText->setTextCursor(Caret);
+}
+
+// Action on the text area at its caret: "type" the text, "enter", "paste"
+// it from the clipboard with Ctrl+V, "drop" it with the mouse, "commit" it
+// from an input method or "recompose" the character before the caret.
+void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
+    platform::TextBox *Text = Window->txtText;
+    if (Action == "type") {
+        for (const QChar Ch : Insert)
+            QTest::sendKeyEvent(QTest::Click, Text, Qt::Key_unknown, QString(Ch), Qt::NoModifier);
+    } else if (Action == "enter") {
+        QTest::keyClick(Text, Qt::Key_Return);
+    } else if (Action == "paste") {
+        QGuiApplication::clipboard()->setText(Insert);
+        QTest::keyClick(Text, Qt::Key_V, Qt::ControlModifier);
+    } else if (Action == "drop") {
+        QMimeData Data;
+        Data.setText(Insert);
+        const QPoint At = Text->cursorRect().center();
+        QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Text->viewport(), &Enter);
+        QDragMoveEvent Move(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Text->viewport(), &Move);
+        QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Text->viewport(), &Drop);
+        QVERIFY(Enter.isAccepted());
+    } else if (Action == "commit") {
+        // A composed character, as a compose sequence commits it.
+        QInputMethodEvent Commit;
+        Commit.setCommitString(Insert);
+        QCoreApplication::sendEvent(Text, &Commit);
+    } else if (Action == "recompose") {
+        // The input method replaces the character before the caret.
+        QInputMethodEvent Commit;
+        Commit.setCommitString(Insert, -1, 1);
+        QCoreApplication::sendEvent(Text, &Commit);
+    } else {
+        QFAIL("unknown action");
+    }
+}
+
+void tst_sizelimit::edits_data() {
+    QTest::addColumn<int>("Size");     // before, as loading counts it
+    QTest::addColumn<int>("Selected"); // characters selected before the caret
+    // The caret ends the first line, or stands on the empty last line.
+    QTest::addColumn<bool>("OnLastLine");
+    QTest::addColumn<QString>("Action");
+    QTest::addColumn<QString>("Insert");
+    QTest::addColumn<int>("After"); // the size afterwards
+    QTest::addColumn<bool>("Refused");
+    const QString Big(40000, 'y');
+    QTest::newRow("type, one under") << 29998 << 0 << false << "type"
+                                     << "a" << 29999 << false;
+    QTest::newRow("type, at the limit") << 29999 << 0 << false << "type"
+                                        << "a" << 29999 << true;
+    QTest::newRow("type over a selection") << 29999 << 1 << false << "type"
+                                           << "a" << 29999 << false;
+    QTest::newRow("type, Cyrillic at the limit")
+        << 29999 << 0 << false << "type" << QString::fromUtf8("Ж") << 29999 << true;
+    // A line typed after the text's last line end is saved with one more.
+    QTest::newRow("type on the empty last line") << 29996 << 0 << true << "type"
+                                                 << "a" << 29999 << false;
+    QTest::newRow("type on the empty last line, at the limit") << 29997 << 0 << true << "type"
+                                                               << "a" << 29997 << true;
+    QTest::newRow("paste a line and its end at the end") << 29996 << 0 << true << "paste"
+                                                         << "a\n"
+                                                         << 29999 << false;
+    QTest::newRow("enter, two under") << 29997 << 0 << false << "enter"
+                                      << "" << 29999 << false;
+    QTest::newRow("enter, one under") << 29998 << 0 << false << "enter"
+                                      << "" << 29998 << true;
+    QTest::newRow("paste, fits") << 29995 << 0 << false << "paste"
+                                 << "a\nb" << 29999 << false;
+    QTest::newRow("paste, a line end passes") << 29996 << 0 << false << "paste"
+                                              << "a\nb" << 29996 << true;
+    QTest::newRow("paste, 40000 on an empty line")
+        << 2 << 0 << false << "paste" << Big << 2 << true;
+    QTest::newRow("paste over a selection, fits") << 29999 << 5 << false << "paste"
+                                                  << "abcde" << 29999 << false;
+    QTest::newRow("drop, fits") << 29990 << 0 << false << "drop"
+                                << "abc" << 29993 << false;
+    QTest::newRow("drop, passes") << 29990 << 0 << false << "drop" << QString(10, 'd') << 29990
+                                  << true;
+    QTest::newRow("drop, 40000") << 2 << 0 << false << "drop" << Big << 2 << true;
+    QTest::newRow("input method, fits")
+        << 29998 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << false;
+    QTest::newRow("input method, recomposing the character before the caret")
+        << 29999 << 0 << false << "recompose" << QString::fromUtf8("й") << 29999 << false;
+    QTest::newRow("input method, at the limit")
+        << 29999 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << true;
+}
+
+void tst_sizelimit::edits() {
+    QFETCH(int, Size);
+    QFETCH(int, Selected);
+    QFETCH(bool, OnLastLine);
+    QFETCH(QString, Action);
+    QFETCH(QString, Insert);
+    QFETCH(int, After);
+    QFETCH(bool, Refused);
+    const QString Before = TextOfSize(Size);
+    Window->txtText->SetText(Before);
+    Window->SetChanged(false);
+    PutCaret(OnLastLine ? Size - 1 : Size - 2, Selected);
+
+    Act(Action, Insert);
+    if (QTest::currentTestFailed())
+        return;
+    const QString Text = Window->txtText->Text();
+    QCOMPARE(LoadedSize(Text), qsizetype(After));
+    QCOMPARE(Window->IsChanged(), !Refused);
+    if (Refused) {
+        QCOMPARE(Text, Before);
+        return;
+    }
+    // What was let in is saved, and opens again as it was.
+    DialogCatcher Catcher;
+    const QString Path = Dir->filePath("saved.txt");
+    QVERIFY(Window->SaveText(Path));
+    QVERIFY(Window->LoadText(Path));
+    QCOMPARE(LoadedSize(Window->txtText->Text()), qsizetype(After));
+    QCOMPARE(Catcher.Dialogs.size(), 0);
+}
+
+// A file of 29997 characters loads at 29999 with its line end; it can be
+// edited down and up again to that size and saved, and opens again.
+void tst_sizelimit::documentAtTheEdgeEditsAndSaves() {
+    const QString Path = Dir->filePath("edge.txt");
+    QVERIFY(WriteBytes(Path, QByteArray(29997, 'x')));
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Type(Path));
+    Window->Toolbar->ButtonWidget("open")->click();
+    QCOMPARE(Window->FileName(), Path);
+    Window->txtText->setFocus();
+    QTest::keyClick(Window->txtText, Qt::Key_End);
+    QTest::keyClick(Window->txtText, Qt::Key_Backspace);
+    QCOMPARE(Window->IsChanged(), true);
+    QTest::keyClicks(Window->txtText, "yz");
+    QCOMPARE(Window->txtText->Text(), QString(29996, 'x') + "y\r\n");
+    Window->Toolbar->ButtonWidget("save")->click();
+    QCOMPARE(Window->IsChanged(), false);
+    QCOMPARE(ReadBytes(Path), QByteArray(29996, 'x') + "y\r\n");
+    Catcher.Expect(DialogCatcher::Type(Path));
+    Window->Toolbar->ButtonWidget("open")->click();
+    QCOMPARE(Catcher.Unexpected, 0);
+    QCOMPARE(Catcher.Dialogs.size(), 2);
+    QCOMPARE(Window->txtText->Text(), QString(29996, 'x') + "y\r\n");
+}
+
+// Undo and Redo only step between texts the text area already held: a
+// refused edit leaves nothing for them to take back.
+void tst_sizelimit::undoAndRedoAfterARefusal() {
+    Window->txtText->SetText(TextOfSize(29990));
+    Window->SetChanged(false);
+    // Loading leaves nothing to undo.
+    QTest::keyClick(Window->txtText, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Window->IsChanged(), false);
+    PutCaret(29988);
+    QTest::keyClicks(Window->txtText, "123456789");
+    QCOMPARE(LoadedSize(Window->txtText->Text()), 29999);
+    QGuiApplication::clipboard()->setText("more");
+    QTest::keyClick(Window->txtText, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Window->txtText, Qt::Key_Return);
+    QCOMPARE(LoadedSize(Window->txtText->Text()), 29999);
+    QTest::keyClick(Window->txtText, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Window->txtText->Text(), TextOfSize(29990));
+    QTest::keyClick(Window->txtText, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Window->txtText->Text(), QString(29988, 'x') + "123456789\r\n");
+    QTest::keyClicks(Window->txtText, "0");
+    QCOMPARE(LoadedSize(Window->txtText->Text()), 29999);
+}
+
+void tst_sizelimit::savingIsNeverRefusedForSize() {
+    Window->txtText->SetText(QString(40000, 'x'));
+    DialogCatcher Catcher;
+    const QString Path = Dir->filePath("large.txt");
+    QVERIFY(Window->SaveText(Path));
+    QCOMPARE(ReadBytes(Path), QByteArray(40000, 'x') + "\r\n");
+    QCOMPARE(Catcher.Dialogs.size(), 0);
+}
+
+QTEST_MAIN(tst_sizelimit)
+#include "tst_sizelimit.moc"
