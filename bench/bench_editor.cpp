@@ -1,44 +1,96 @@
 // The editor's own work measured against the same work done by bare Qt, in
 // the same process and run, and reported as ratios: absolute times drift
-// from run to run on a shared machine, ratios much less.
+// from run to run on a shared machine, ratios much less. The two sides of a
+// pair take turns inside every round (editor first in one round, bare Qt
+// first in the next), so that a noisy spell of the machine falls on both.
+// Every step includes the paints it causes, as a user would wait for them.
+//
+//   bench_editor              measure, print, exit 1 if a ratio is over its bound
+//   bench_editor --brief      run every step once or twice, judge nothing
+//   bench_editor --only NAME  that pair alone, for a profiler
+//   bench_editor --side editor|bare  one side of each pair alone, for a profiler
 #include "editor/fTextEdit.h"
+#include "floorwindow.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <QTextBlock>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <map>
+#include <functional>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 QTemporaryDir *Folder = nullptr;
+bool Brief = false;
+const char *Only = nullptr;
+const char *OneSide = nullptr;
 
-// 600 lines whose text with CR LF comes to 29,997 characters, three short of
-// the limit: Latin and Cyrillic mixed, as the files the editor is for.
-QString FixtureText() {
-    const QString Line48 = QStringLiteral("Съешь же ещё этих мягких булок, да выпей чаю. 12");
+// Time of the main thread on a processor, or of the wall clock for work that
+// waits for the disk.
+double Seconds(clockid_t Clock) {
+    timespec Now;
+    clock_gettime(Clock, &Now);
+    return double(Now.tv_sec) + double(Now.tv_nsec) * 1e-9;
+}
+
+template <class T> T Median(std::vector<T> V) {
+    std::sort(V.begin(), V.end());
+    const size_t N = V.size();
+    return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+}
+
+// The paints and layouts a step has asked for, done before the clock stops.
+void Settle() {
+    QCoreApplication::processEvents();
+}
+
+const QString Line48 = QStringLiteral("Съешь же ещё этих мягких булок, да выпей чаю. 12");
+
+// Lines of 48 characters (Latin and Cyrillic mixed, as the files the editor
+// is for) with CR LF, or one line, coming to Size characters with the
+// final CR LF. 29,997 is three short of the limit.
+QString LinesText(int Size) {
     QString Text;
-    for (int i = 0; i < 599; ++i)
+    while (Text.size() + 50 <= Size)
         Text += Line48 + QStringLiteral("\r\n");
-    Text += Line48.left(45) + QStringLiteral("\r\n");
+    const int Rest = Size - int(Text.size()) - 2;
+    if (Rest > 0)
+        Text += Line48.left(Rest) + QStringLiteral("\r\n");
     return Text;
 }
 
-QString FixturePath() {
-    const QString Path = Folder->filePath(QStringLiteral("fixture.txt"));
-    if (!QFile::exists(Path)) {
-        QFile File(Path);
-        File.open(QIODevice::WriteOnly);
-        QStringEncoder Encoder("windows-1251");
-        File.write(Encoder.encode(FixtureText()));
-    }
+QString SingleLineText(int Size) {
+    QString Text;
+    while (Text.size() < Size - 2)
+        Text += Line48;
+    Text.truncate(Size - 2);
+    return Text + QStringLiteral("\r\n");
+}
+
+QString PlainLines(QString Text) {
+    return Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString WriteFixture(const QString &Name, const QString &Text) {
+    const QString Path = Folder->filePath(Name);
+    QFile File(Path);
+    File.open(QIODevice::WriteOnly);
+    QStringEncoder Encoder("windows-1251");
+    File.write(Encoder.encode(Text));
     return Path;
 }
 
@@ -55,91 +107,70 @@ void Stroke(QWidget *Target, int Key, const QString &Text) {
     QCoreApplication::sendEvent(Target, &Press);
     QKeyEvent Release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
     QCoreApplication::sendEvent(Target, &Release);
+    Settle();
 }
 
-// Two strokes an iteration, a letter and a backspace, keep the text the
-// same from one iteration to the next.
-void Type(benchmark::State &State, QWidget *Target) {
-    for (auto _ : State) {
-        Stroke(Target, Qt::Key_A, QStringLiteral("a"));
-        Stroke(Target, Qt::Key_Backspace, QString());
-    }
-    QCoreApplication::processEvents();
+void PutCaret(QPlainTextEdit *Edit, int Block, int Column) {
+    QTextCursor Cursor(Edit->document()->findBlockByNumber(Block));
+    Cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, Column);
+    Edit->setTextCursor(Cursor);
+    Settle();
 }
 
-void Keystroke_Editor(benchmark::State &State) {
-    fTextEdit Window;
-    Window.show();
-    Window.txtText->SetText(QStringLiteral("first line\r\nsecond line\r\n"));
-    QCoreApplication::processEvents();
-    Type(State, Window.txtText);
+// At the end of the last line: the text ends with a line break.
+void PutCaretAtEnd(QPlainTextEdit *Edit) {
+    Edit->moveCursor(QTextCursor::End);
+    Edit->moveCursor(QTextCursor::Left);
+    Settle();
 }
 
-void Keystroke_BareQt(benchmark::State &State) {
-    QPlainTextEdit Edit;
-    Edit.setFont(EditorFont());
-    Edit.resize(475, 259);
-    Edit.show();
-    Edit.setPlainText(QStringLiteral("first line\nsecond line\n"));
-    QCoreApplication::processEvents();
-    Type(State, &Edit);
+// One side of a pair: made ready before each batch, outside the clock, then
+// timed over Steps steps.
+struct Side {
+    std::function<void()> Prepare;
+    std::function<void(int)> Step;
+};
+
+struct Pair {
+    const char *Name;
+    const char *What;
+    double Bound; // 0: reported, not judged
+    clockid_t Clock;
+    int Steps;
+    Side Editor;
+    Side Bare;
+    std::vector<double> EditorTimes = {};
+    std::vector<double> BareTimes = {};
+};
+
+double TimeBatch(const Side &S, const char *Name, clockid_t Clock, int Steps) {
+    if (OneSide != nullptr && std::strcmp(OneSide, Name) != 0)
+        return 1;
+    if (S.Prepare)
+        S.Prepare();
+    const double Start = Seconds(Clock);
+    for (int i = 0; i < Steps; ++i)
+        S.Step(i);
+    return (Seconds(Clock) - Start) / Steps;
 }
 
-void LoadText_Editor(benchmark::State &State) {
-    fTextEdit Window;
-    Window.show();
-    const QString Path = FixturePath();
-    for (auto _ : State)
-        benchmark::DoNotOptimize(Window.LoadText(Path));
+// The sideways step the scroll bar's right arrow makes. The editor's ruler
+// follows it through ShowCaretPos, as the next key would: the ruler's redraw
+// is then in the step whether or not the scroll bar itself hands the new
+// position to the ruler.
+void ScrollStep(fTextEdit &Window) {
+    Window.txtText->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Window.ShowCaretPos();
+    Settle();
 }
 
-void LoadText_BareQt(benchmark::State &State) {
-    // The same size as the editor's text area, so both lay out as many
-    // lines.
-    QPlainTextEdit Edit;
-    Edit.setFont(EditorFont());
-    Edit.resize(479, 248);
-    Edit.show();
-    const QString Text = FixtureText();
-    for (auto _ : State)
-        Edit.setPlainText(Text);
-}
-
-void SaveText_Editor(benchmark::State &State) {
-    fTextEdit Window;
-    Window.txtText->SetText(FixtureText());
-    const QString Path = Folder->filePath(QStringLiteral("editor.txt"));
-    for (auto _ : State)
-        benchmark::DoNotOptimize(Window.SaveText(Path));
-}
-
-void SaveText_BareQt(benchmark::State &State) {
-    QString Text = FixtureText();
-    QStringEncoder Encoder("windows-1251");
-    const QByteArray Bytes = Encoder.encode(Text);
-    const QByteArray Path = QFile::encodeName(Folder->filePath(QStringLiteral("bare.txt")));
-    for (auto _ : State) {
-        const int Fd = open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(write(Fd, Bytes.constData(), Bytes.size()));
-        fdatasync(Fd);
-        close(Fd);
-    }
+void ScrollStep(QPlainTextEdit *Edit) {
+    Edit->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Settle();
 }
 
 // A ruler 100 cells wide: 100 cells of 120 twips.
 constexpr int RulerCells = 100;
-
-void DrawRuler_Editor(benchmark::State &State) {
-    fTextEdit Window;
-    Window.resize(900, 300);
-    Window.show();
-    QCoreApplication::processEvents();
-    const qint32 Width = RulerCells * 120;
-    for (auto _ : State) {
-        Window.DrawRuler(Width);
-        Window.picRuler->repaint();
-    }
-}
 
 // The same marks and numbers drawn straight with one painter.
 class PlainRuler : public QWidget {
@@ -161,71 +192,309 @@ protected:
     }
 };
 
-void DrawRuler_BareQt(benchmark::State &State) {
+// Every window the pairs work on, made once and shown side by side.
+struct Windows {
+    fTextEdit Editor;
+    FloorWindow Floor;
     PlainRuler Ruler;
-    Ruler.resize(RulerCells * 8, 30);
-    Ruler.show();
-    QCoreApplication::processEvents();
-    for (auto _ : State)
-        Ruler.repaint();
+    const QString Text600 = LinesText(29997);
+    const QString Long = SingleLineText(29997);
+    const QString Path600 = WriteFixture(QStringLiteral("lines.txt"), Text600);
+    const QByteArray Bytes = QStringEncoder("windows-1251").encode(Text600 + "\r\n");
+
+    Windows() {
+        Floor.Text->setFont(EditorFont());
+        Floor.Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        Editor.show();
+        Floor.Window.show();
+        Ruler.resize(RulerCells * 8, 30);
+        Ruler.show();
+        Settle();
+    }
+    void Show(const QString &Text) {
+        Editor.txtText->SetText(Text);
+        Floor.Text->setPlainText(PlainLines(Text));
+        Settle();
+    }
+};
+
+// A plain C save of Bytes as Path: in place, or through a temporary file in
+// the same folder that replaces it once all bytes reached the disk.
+void WriteInPlace(const QByteArray &Path, const QByteArray &Bytes) {
+    const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (::write(Fd, Bytes.constData(), Bytes.size()) != Bytes.size())
+        std::perror("write");
+    ::fdatasync(Fd);
+    ::close(Fd);
 }
 
-struct Pair {
-    const char *Name;
-    double Bound;
-};
-const Pair Pairs[] = {
-    {"Keystroke", 1.3},
-    {"LoadText", 1.3},
-    {"SaveText", 1.5},
-    {"DrawRuler", 1.5},
-};
+void WriteAtomic(const QByteArray &Path, const QByteArray &Bytes) {
+    const QByteArray Temp = Path + ".new";
+    const int Fd =
+        ::open(Temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0644);
+    if (::write(Fd, Bytes.constData(), Bytes.size()) != Bytes.size())
+        std::perror("write");
+    ::fdatasync(Fd);
+    ::close(Fd);
+    ::rename(Temp.constData(), Path.constData());
+}
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &Runs) override {
-        ConsoleReporter::ReportRuns(Runs);
-        // With repetitions, the median stands for the figure.
-        for (const Run &R : Runs)
-            if (R.run_type == Run::RT_Iteration || R.aggregate_name == "median")
-                Times[R.run_name.function_name] = R.GetAdjustedRealTime();
+std::vector<Pair> MakePairs(Windows &W) {
+    fTextEdit &E = W.Editor;
+    QPlainTextEdit *B = W.Floor.Text;
+    const int Keys = Brief ? 2 : 60;
+    std::vector<Pair> Pairs;
+
+    // A letter and a backspace in turn, in the middle of the first line of
+    // the 600-line text: the text stays the same from batch to batch.
+    auto InPlace = [](QWidget *Target) {
+        return [Target](int i) {
+            if (i % 2 == 0)
+                Stroke(Target, Qt::Key_A, QStringLiteral("a"));
+            else
+                Stroke(Target, Qt::Key_Backspace, QString());
+        };
+    };
+    Pairs.push_back({"KeyInPlace",
+                     "a key typed inside a line (CPU, per key)",
+                     1.05,
+                     CLOCK_THREAD_CPUTIME_ID,
+                     Keys,
+                     {[&W, &E] {
+                          W.Show(W.Text600);
+                          PutCaret(E.txtText, 0, 20);
+                      },
+                      InPlace(E.txtText)},
+                     {[&W, B] {
+                          W.Show(W.Text600);
+                          PutCaret(B, 0, 20);
+                      },
+                      InPlace(B)}});
+
+    // Letters typed at the end of a line already wider than the text area:
+    // every key scrolls the text, and the editor's ruler follows.
+    const QString Wide = Line48 + Line48 + QStringLiteral("\r\n") + W.Text600.left(20000);
+    auto Letter = [](QWidget *Target) {
+        return [Target](int) { Stroke(Target, Qt::Key_A, QStringLiteral("a")); };
+    };
+    Pairs.push_back({"KeyPastEdge",
+                     "a key typed past the right edge (CPU, per key)",
+                     1.05,
+                     CLOCK_THREAD_CPUTIME_ID,
+                     Keys,
+                     {[&W, &E, Wide] {
+                          W.Show(Wide);
+                          PutCaret(E.txtText, 0, 96);
+                      },
+                      Letter(E.txtText)},
+                     {[&W, B, Wide] {
+                          W.Show(Wide);
+                          PutCaret(B, 0, 96);
+                      },
+                      Letter(B)}});
+
+    Pairs.push_back({"ScrollStep",
+                     "one sideways scroll bar step, 29,997-character line, ruler included (CPU)",
+                     1.5,
+                     CLOCK_THREAD_CPUTIME_ID,
+                     Brief ? 2 : 50,
+                     {[&W, &E] {
+                          W.Show(W.Long);
+                          E.txtText->horizontalScrollBar()->setValue(0);
+                          E.ShowCaretPos();
+                          Settle();
+                      },
+                      [&E](int) { ScrollStep(E); }},
+                     {[&W, B] {
+                          W.Show(W.Long);
+                          B->horizontalScrollBar()->setValue(0);
+                          Settle();
+                      },
+                      [B](int) { ScrollStep(B); }}});
+
+    Pairs.push_back({"LoadText",
+                     "LoadText and show, against reading, decoding, setPlainText and show (CPU)",
+                     1.3,
+                     CLOCK_THREAD_CPUTIME_ID,
+                     Brief ? 1 : 5,
+                     {nullptr,
+                      [&W, &E](int) {
+                          E.LoadText(W.Path600);
+                          Settle();
+                      }},
+                     {nullptr, [&W, B](int) {
+                          QFile File(W.Path600);
+                          File.open(QIODevice::ReadOnly);
+                          QStringDecoder Decoder("windows-1251");
+                          B->setPlainText(PlainLines(Decoder.decode(File.readAll())));
+                          Settle();
+                      }}});
+
+    const QString EditorPath = Folder->filePath(QStringLiteral("editor.txt"));
+    const QByteArray BarePath = QFile::encodeName(Folder->filePath(QStringLiteral("bare.txt")));
+    auto EditorSave = Side{[&W, &E] { E.txtText->SetText(W.Text600); },
+                           [&E, EditorPath](int) { E.SaveText(EditorPath); }};
+    Pairs.push_back({"SaveText",
+                     "SaveText, against a C atomic save: temporary file, write, fdatasync, "
+                     "rename (wall)",
+                     1.2,
+                     CLOCK_MONOTONIC,
+                     Brief ? 1 : 20,
+                     EditorSave,
+                     {nullptr, [&W, BarePath](int) { WriteAtomic(BarePath, W.Bytes); }}});
+    Pairs.push_back({"SaveInPlace",
+                     "SaveText, against the old floor: truncate, write, fdatasync in place, "
+                     "not atomic (wall)",
+                     1.5,
+                     CLOCK_MONOTONIC,
+                     Brief ? 1 : 20,
+                     EditorSave,
+                     {nullptr, [&W, BarePath](int) { WriteInPlace(BarePath, W.Bytes); }}});
+
+    Pairs.push_back({"DrawRuler",
+                     "DrawRuler of 100 cells and its paint, against one painter (CPU)",
+                     1.5,
+                     CLOCK_THREAD_CPUTIME_ID,
+                     Brief ? 1 : 50,
+                     {nullptr,
+                      [&E](int) {
+                          E.DrawRuler(RulerCells * 120);
+                          E.picRuler->repaint();
+                      }},
+                     {nullptr, [&W](int) { W.Ruler.repaint(); }}});
+    if (Only != nullptr)
+        std::erase_if(Pairs, [](const Pair &P) { return std::strcmp(P.Name, Only) != 0; });
+    return Pairs;
+}
+
+// Returns whether every judged ratio holds.
+bool RunPairs(Windows &W) {
+    std::vector<Pair> Pairs = MakePairs(W);
+    const int Rounds = Brief ? 1 : 11;
+    for (int r = 0; r < Rounds; ++r)
+        for (Pair &P : Pairs) {
+            // Editor first in even rounds, bare Qt first in odd ones.
+            if (r % 2 == 0)
+                P.EditorTimes.push_back(TimeBatch(P.Editor, "editor", P.Clock, P.Steps));
+            P.BareTimes.push_back(TimeBatch(P.Bare, "bare", P.Clock, P.Steps));
+            if (r % 2 == 1)
+                P.EditorTimes.push_back(TimeBatch(P.Editor, "editor", P.Clock, P.Steps));
+        }
+    std::printf("== editor work against bare Qt, interleaved, %d rounds (medians, microseconds)\n",
+                Rounds);
+    std::printf("%-12s %10s %10s %7s %15s %6s\n", "work", "editor", "bare Qt", "ratio",
+                "round ratios", "bound");
+    bool Holds = true;
+    for (const Pair &P : Pairs) {
+        std::vector<double> Ratios;
+        for (int r = 0; r < Rounds; ++r)
+            Ratios.push_back(P.EditorTimes[r] / P.BareTimes[r]);
+        const double Ratio = Median(P.EditorTimes) / Median(P.BareTimes);
+        const bool Over = P.Bound > 0 && Ratio > P.Bound;
+        Holds = Holds && !Over;
+        std::printf("%-12s %10.1f %10.1f %7.3f %7.3f-%-7.3f %6.2f%s\n", P.Name,
+                    Median(P.EditorTimes) * 1e6, Median(P.BareTimes) * 1e6, Ratio,
+                    *std::min_element(Ratios.begin(), Ratios.end()),
+                    *std::max_element(Ratios.begin(), Ratios.end()), P.Bound, Over ? "  OVER" : "");
     }
-    void PrintRatios() const {
-        std::printf("\n%-10s %12s %12s %7s %6s\n", "work", "editor", "bare Qt", "ratio", "bound");
-        for (const Pair &P : Pairs) {
-            const auto Editor = Times.find(std::string(P.Name) + "_Editor");
-            const auto Bare = Times.find(std::string(P.Name) + "_BareQt");
-            if (Editor == Times.end() || Bare == Times.end())
-                continue;
-            const double Ratio = Editor->second / Bare->second;
-            std::printf("%-10s %12.0f %12.0f %7.3f %6.2f%s\n", P.Name, Editor->second, Bare->second,
-                        Ratio, P.Bound, Ratio > P.Bound ? "  OVER" : "");
+    for (const Pair &P : Pairs)
+        std::printf("  %-12s %s\n", P.Name, P.What);
+    return Holds;
+}
+
+// The editor's costs at three sizes in two shapes; each figure should grow
+// no faster than the document.
+void RunGrowth(Windows &W) {
+    fTextEdit &E = W.Editor;
+    const int Sizes[] = {1000, 10000, 29997};
+    const int Rounds = Brief ? 1 : 5;
+    struct Shape {
+        const char *Name;
+        QString (*Make)(int);
+    } Shapes[] = {{"lines", LinesText}, {"single", SingleLineText}};
+    const char *Work[] = {"load+show", "key at end", "scroll step", "save"};
+    std::printf("\n== growth with the document (editor alone, medians of %d, microseconds)\n",
+                Rounds);
+    std::printf("%-7s %-12s %10s %10s %10s   %s\n", "shape", "work", "1000", "10000", "29997",
+                "growth per 10x/3x of text");
+    for (const Shape &S : Shapes) {
+        double Times[4][3];
+        for (int n = 0; n < 3; ++n) {
+            const QString Text = S.Make(Sizes[n]);
+            const QString Path = WriteFixture(QStringLiteral("growth.txt"), Text);
+            const QString SavePath = Folder->filePath(QStringLiteral("growth-saved.txt"));
+            std::vector<double> T[4];
+            for (int r = 0; r < Rounds; ++r) {
+                double Start = Seconds(CLOCK_THREAD_CPUTIME_ID);
+                E.LoadText(Path);
+                Settle();
+                T[0].push_back(Seconds(CLOCK_THREAD_CPUTIME_ID) - Start);
+
+                PutCaretAtEnd(E.txtText);
+                const int Keys = Brief ? 2 : 20;
+                Start = Seconds(CLOCK_THREAD_CPUTIME_ID);
+                for (int k = 0; k < Keys; ++k)
+                    Stroke(E.txtText, k % 2 ? Qt::Key_Backspace : Qt::Key_A,
+                           k % 2 ? QString() : QStringLiteral("a"));
+                T[1].push_back((Seconds(CLOCK_THREAD_CPUTIME_ID) - Start) / Keys);
+
+                E.txtText->horizontalScrollBar()->setValue(0);
+                E.ShowCaretPos();
+                Settle();
+                const int Steps = Brief ? 2 : 20;
+                Start = Seconds(CLOCK_THREAD_CPUTIME_ID);
+                for (int k = 0; k < Steps; ++k)
+                    ScrollStep(E);
+                T[2].push_back((Seconds(CLOCK_THREAD_CPUTIME_ID) - Start) / Steps);
+
+                Start = Seconds(CLOCK_MONOTONIC);
+                E.SaveText(SavePath);
+                T[3].push_back(Seconds(CLOCK_MONOTONIC) - Start);
+            }
+            for (int w = 0; w < 4; ++w)
+                Times[w][n] = Median(T[w]);
+        }
+        for (int w = 0; w < 4; ++w) {
+            std::printf("%-7s %-12s", S.Name, Work[w]);
+            for (int n = 0; n < 3; ++n)
+                std::printf(" %10.1f", Times[w][n] * 1e6);
+            std::printf("  ");
+            for (int n = 1; n < 3; ++n) {
+                const double Growth = Times[w][n] / Times[w][n - 1];
+                const double TextGrowth = double(Sizes[n]) / Sizes[n - 1];
+                // A quarter over the text's own growth leaves room for noise.
+                std::printf(" %6.2fx/%.0fx%s", Growth, TextGrowth,
+                            Growth > 1.25 * TextGrowth ? " SUPERLINEAR" : "");
+            }
+            if (w == 2 && std::strcmp(S.Name, "lines") == 0)
+                std::printf("  (lines fit: no sideways range)");
+            std::printf("\n");
         }
     }
-
-private:
-    std::map<std::string, double> Times;
-};
+}
 
 } // namespace
 
-BENCHMARK(Keystroke_Editor)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(Keystroke_BareQt)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoadText_Editor)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(LoadText_BareQt)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(SaveText_Editor)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(SaveText_BareQt)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(DrawRuler_Editor)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(DrawRuler_BareQt)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char *argv[]) {
     QApplication App(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        Brief = Brief || std::strcmp(argv[i], "--brief") == 0;
+        if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            Only = argv[++i];
+        else if (std::strcmp(argv[i], "--side") == 0 && i + 1 < argc)
+            OneSide = argv[++i];
+    }
     QTemporaryDir Dir;
     Folder = &Dir;
-    benchmark::Initialize(&argc, argv);
-    RatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    Reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
+    bool Holds = true;
+    {
+        Windows W;
+        Holds = RunPairs(W);
+        if (Only == nullptr && OneSide == nullptr)
+            RunGrowth(W);
+    }
+    if (Brief)
+        return 0;
+    std::printf("\n%s\n", Holds ? "every ratio within its bound" : "a ratio is OVER its bound");
+    return Holds ? 0 : 1;
 }

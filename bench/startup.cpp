@@ -1,9 +1,14 @@
 // Start-up of a desktop program as its user sees it: the wall time from
 // starting the process until its window's first paint has reached the X
-// server, and the resident memory one second later. Programs are started in
-// turn, so drift of the machine falls on all of them alike.
+// server, started in turn so that drift of the machine falls on all of them
+// alike; and the proportional memory (PSS: shared pages counted by their
+// share) of all of them running at once, one second after they started: how
+// many other processes share a library changes from moment to moment on a
+// busy machine, and at one moment it is the same for all. The first program is judged against
+// the last, the floor; the exit status is 1 when a ratio is over its bound.
 //
-//   startup RUNS PROGRAM...     (under an X server, no window manager)
+//   startup [--brief] RUNS PROGRAM...   (under an X server, no window manager)
+//   --brief: report, judge nothing
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 struct Sample {
     double Millis = -1;
-    long RssKiB = -1;
 };
 
 long PidOf(Display *Dpy, Window W) {
@@ -85,13 +89,38 @@ bool Painted(Display *Dpy, Window W, const XWindowAttributes &A, XImage *Before)
     return Differ * 2 > Seen;
 }
 
-long RssKiB(pid_t Pid) {
-    std::ifstream Proc("/proc/" + std::to_string(Pid) + "/status");
+long PssKiB(pid_t Pid) {
+    std::ifstream Proc("/proc/" + std::to_string(Pid) + "/smaps_rollup");
     std::string Line;
     while (std::getline(Proc, Line))
-        if (Line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(Line.c_str() + 6, nullptr, 10);
+        if (Line.rfind("Pss:", 0) == 0)
+            return std::strtol(Line.c_str() + 4, nullptr, 10);
     return -1;
+}
+
+pid_t Launch(const char *Program) {
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+        execl(Program, Program, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return Pid;
+}
+
+// PSS of every program, all started together and read at one moment.
+std::vector<long> PssTogether(char **Programs, int Count) {
+    std::vector<pid_t> Pids;
+    for (int p = 0; p < Count; ++p)
+        Pids.push_back(Launch(Programs[p]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::vector<long> Result;
+    for (pid_t Pid : Pids)
+        Result.push_back(PssKiB(Pid));
+    for (pid_t Pid : Pids) {
+        kill(Pid, SIGTERM);
+        waitpid(Pid, nullptr, 0);
+    }
+    return Result;
 }
 
 Sample Run(Display *Dpy, const char *Program) {
@@ -101,11 +130,7 @@ Sample Run(Display *Dpy, const char *Program) {
     XImage *Before =
         XGetImage(Dpy, DefaultRootWindow(Dpy), 0, 0, ScreenW, ScreenH, AllPlanes, ZPixmap);
     const auto Start = Clock::now();
-    const pid_t Pid = fork();
-    if (Pid == 0) {
-        execl(Program, Program, static_cast<char *>(nullptr));
-        _exit(127);
-    }
+    const pid_t Pid = Launch(Program);
     while (Clock::now() - Start < std::chrono::seconds(20)) {
         XWindowAttributes A{};
         const Window W = WindowOf(Dpy, Pid, A);
@@ -117,10 +142,11 @@ Sample Run(Display *Dpy, const char *Program) {
             break;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    Result.RssKiB = RssKiB(Pid);
     kill(Pid, SIGTERM);
     waitpid(Pid, nullptr, 0);
+    // The window must be gone from the screen before the next program's
+    // "before" picture is taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     XDestroyImage(Before);
     return Result;
 }
@@ -134,8 +160,13 @@ template <class T> T Median(std::vector<T> V) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    const bool Brief = argc > 1 && std::strcmp(argv[1], "--brief") == 0;
+    if (Brief) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s RUNS PROGRAM...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--brief] RUNS PROGRAM...\n", argv[0]);
         return 2;
     }
     const int Runs = std::atoi(argv[1]);
@@ -146,7 +177,7 @@ int main(int argc, char *argv[]) {
     }
     const int Programs = argc - 2;
     std::vector<std::vector<double>> Millis(Programs);
-    std::vector<std::vector<long>> Rss(Programs);
+    std::vector<std::vector<long>> Pss(Programs);
     for (int r = 0; r < Runs; ++r)
         for (int p = 0; p < Programs; ++p) {
             const Sample S = Run(Dpy, argv[2 + p]);
@@ -154,23 +185,40 @@ int main(int argc, char *argv[]) {
                 std::fprintf(stderr, "startup: %s showed no painted window\n", argv[2 + p]);
                 return 1;
             }
-            std::printf("run %2d  %-40s %8.1f ms %8ld KiB\n", r + 1, argv[2 + p], S.Millis,
-                        S.RssKiB);
+            std::printf("run %2d  %-40s %8.1f ms\n", r + 1, argv[2 + p], S.Millis);
             Millis[p].push_back(S.Millis);
-            Rss[p].push_back(S.RssKiB);
         }
-    std::printf("\nmedians over %d runs\n", Runs);
+    for (int r = 0; r < std::max(1, Runs / 3); ++r) {
+        const std::vector<long> Kib = PssTogether(argv + 2, Programs);
+        for (int p = 0; p < Programs; ++p) {
+            std::printf("together %2d  %-40s %8ld KiB PSS\n", r + 1, argv[2 + p], Kib[p]);
+            Pss[p].push_back(Kib[p]);
+        }
+    }
+    std::printf("\nmedians over %d runs (range)\n", Runs);
     for (int p = 0; p < Programs; ++p)
-        std::printf("  %-40s %8.1f ms %8ld KiB\n", argv[2 + p], Median(Millis[p]), Median(Rss[p]));
-    // The first program is measured against the last one, the floor.
+        std::printf("  %-40s %8.1f ms (%.1f-%.1f) %8ld KiB PSS (%ld-%ld)\n", argv[2 + p],
+                    Median(Millis[p]), *std::min_element(Millis[p].begin(), Millis[p].end()),
+                    *std::max_element(Millis[p].begin(), Millis[p].end()), Median(Pss[p]),
+                    *std::min_element(Pss[p].begin(), Pss[p].end()),
+                    *std::max_element(Pss[p].begin(), Pss[p].end()));
+    bool Holds = true;
     if (Programs >= 2) {
         const double TimeRatio = Median(Millis[0]) / Median(Millis[Programs - 1]);
-        const double RssRatio = double(Median(Rss[0])) / double(Median(Rss[Programs - 1]));
-        std::printf("ratio start-up %.3f (bound 1.15)%s\n", TimeRatio,
-                    TimeRatio > 1.15 ? "  OVER" : "");
-        std::printf("ratio memory   %.3f (bound 1.10)%s\n", RssRatio,
-                    RssRatio > 1.10 ? "  OVER" : "");
+        const double PssRatio = double(Median(Pss[0])) / double(Median(Pss[Programs - 1]));
+        // Ratios of each run's pair, started one right after the other.
+        std::vector<double> RunRatios;
+        for (int r = 0; r < Runs; ++r)
+            RunRatios.push_back(Millis[0][r] / Millis[Programs - 1][r]);
+        const double TimeBound = 1.05, PssBound = 1.03;
+        std::printf("ratio start-up %.3f, runs %.3f-%.3f (bound %.2f)%s\n", TimeRatio,
+                    *std::min_element(RunRatios.begin(), RunRatios.end()),
+                    *std::max_element(RunRatios.begin(), RunRatios.end()), TimeBound,
+                    TimeRatio > TimeBound ? "  OVER" : "");
+        std::printf("ratio memory   %.3f (bound %.2f)%s\n", PssRatio, PssBound,
+                    PssRatio > PssBound ? "  OVER" : "");
+        Holds = TimeRatio <= TimeBound && PssRatio <= PssBound;
     }
     XCloseDisplay(Dpy);
-    return 0;
+    return Brief || Holds ? 0 : 1;
 }

@@ -19,6 +19,7 @@ private slots:
     void clearShowsBackColour();
     void printOutsidePaintAsksOnePaint();
     void printInsidePaintDrawsInThatPaint();
+    void samePrintsAskNoPaint();
     void geometryChangeInsidePaintSettles();
 
 private:
@@ -135,6 +136,39 @@ void tst_picturebox::printInsidePaintDrawsInThatPaint() {
     QVERIFY(Bar.left() >= 16 && Bar.right() < 24);
     QTest::qWait(100);
     QCOMPARE(Paints.count(), 1);
+}
+
+void tst_picturebox::samePrintsAskNoPaint() {
+    auto PrintMarks = [this](double X) {
+        Box->Cls();
+        Box->SetCurrentX(X);
+        Box->Print(QStringLiteral("|"));
+        Box->Print(QStringLiteral(" 1"));
+    };
+    PrintMarks(240);
+    QTest::qWait(50);
+    const QImage Before = Box->grab().toImage();
+    QSignalSpy Paints(Box, &PictureBox::Paint);
+    // The same marks again: what shows is already right.
+    PrintMarks(240);
+    QTest::qWait(100);
+    QCOMPARE(Paints.count(), 0);
+    QCOMPARE(Box->grab().toImage(), Before);
+    // A grab paints too.
+    Paints.clear();
+    // Other marks are painted, once.
+    PrintMarks(480);
+    QTRY_COMPARE(Paints.count(), 1);
+    QTest::qWait(100);
+    QCOMPARE(Paints.count(), 1);
+    const QImage After = Box->grab().toImage();
+    const int Line = TwipsToPixels(Box->TextHeight(QStringLiteral("|")));
+    const QRect Bar = DarkPixels(After.copy(0, 0, After.width(), Line));
+    QVERIFY2(Bar.left() >= 32 && Bar.left() < 40, qPrintable(QString::number(Bar.left())));
+    // Clearing alone is shown too.
+    Paints.clear();
+    Box->Cls();
+    QTRY_COMPARE(Paints.count(), 1);
 }
 
 void tst_picturebox::geometryChangeInsidePaintSettles() {

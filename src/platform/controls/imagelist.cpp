@@ -7,19 +7,26 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
+#include <memory>
+
 namespace platform {
 
 namespace {
 
 // Draws an SVG source at whatever size and pixel ratio is asked for, once
-// each: a tool bar repaints its buttons often. Pixels of the mask colour,
-// where one is given, come out transparent.
+// each: a tool bar repaints its buttons often. Each source is read once.
+// Pixels of the mask colour, where one is given, come out transparent.
+// Sizes, where given, are the ones offered to a window system that asks
+// which there are; it would otherwise draw several large ones at start-up.
 class VectorEngine : public QIconEngine {
 public:
-    VectorEngine(const QString &Source, QColor Mask, const QString &Small = QString())
-        : Source(Source), Small(Small), Mask(Mask) {}
+    VectorEngine(const QString &Source, QColor Mask, const QString &Small = QString(),
+                 const QList<QSize> &Sizes = {})
+        : Source(Source), Small(Small), Mask(Mask), Sizes(Sizes) {}
 
-    QIconEngine *clone() const override { return new VectorEngine(Source, Mask, Small); }
+    QIconEngine *clone() const override { return new VectorEngine(Source, Mask, Small, Sizes); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return Sizes; }
 
     void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode,
                QIcon::State State) override {
@@ -39,9 +46,12 @@ public:
         QImage Image(Size, QImage::Format_ARGB32_Premultiplied);
         Image.fill(Qt::transparent);
         {
-            QSvgRenderer Renderer(!Small.isEmpty() && Size.width() <= 16 ? Small : Source);
+            const bool UseSmall = !Small.isEmpty() && Size.width() <= 16;
+            std::unique_ptr<QSvgRenderer> &Renderer = UseSmall ? SmallRenderer : SourceRenderer;
+            if (!Renderer)
+                Renderer = std::make_unique<QSvgRenderer>(UseSmall ? Small : Source);
             QPainter Painter(&Image);
-            Renderer.render(&Painter);
+            Renderer->render(&Painter);
         }
         QPixmap Pix = QPixmap::fromImage(Image);
         if (Mask.isValid())
@@ -59,13 +69,17 @@ private:
     // drawing blurs.
     QString Small;
     QColor Mask;
+    QList<QSize> Sizes;
+    std::unique_ptr<QSvgRenderer> SourceRenderer;
+    std::unique_ptr<QSvgRenderer> SmallRenderer;
     QList<QPixmap> Drawings;
 };
 
 } // namespace
 
 QIcon VectorIcon(const QString &Source, const QString &Small) {
-    return QIcon(new VectorEngine(Source, QColor(), Small));
+    return QIcon(
+        new VectorEngine(Source, QColor(), Small, {QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
 }
 
 ImageList::ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor)

@@ -37,7 +37,8 @@ private:
 };
 
 // An SVG source as an icon, drawn for each size and pixel ratio asked for;
-// Small, where given, is the drawing made for 16 px.
+// Small, where given, is the drawing made for 16 px; it offers a window
+// system 16, 32 and 48 pixel images.
 QIcon VectorIcon(const QString &Source, const QString &Small = QString());
 
 } // namespace platform

@@ -4,11 +4,16 @@
 #include "platform/controls/fonts.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace platform {
 
-PictureBox::PictureBox(QWidget *Parent) : TwipsGeometry<QWidget>(Parent) {
+PictureBox::PictureBox(QWidget *Parent)
+    : TwipsGeometry<QWidget>(Parent), Metrics(font()), LineHeight(PixelsToTwips(Metrics.height())) {
     // What it shows is drawn, not text a tool could read: an image.
     SetAccessibleRole(this, QAccessible::Graphic);
     setAutoFillBackground(true);
@@ -34,12 +39,12 @@ void PictureBox::SetFont(const QString &Name, double Size) {
 }
 
 double PictureBox::TextWidth(const QString &Text) const {
-    return PixelsToTwips(QFontMetricsF(font()).horizontalAdvance(Text));
+    return PixelsToTwips(Metrics.horizontalAdvance(Text));
 }
 
 double PictureBox::TextHeight(const QString &Text) const {
     Q_UNUSED(Text);
-    return PixelsToTwips(QFontMetricsF(font()).height());
+    return LineHeight;
 }
 
 void PictureBox::Cls() {
@@ -58,24 +63,109 @@ void PictureBox::Print(const QString &Text) {
 
 // Outside a paint the surface must show the change soon; inside one, the
 // paint itself draws what was printed, and asking for another paint would
-// raise Paint again without end.
+// raise Paint again without end. A clear and the prints after it come one
+// at a time, so whether the surface must change is decided once they are
+// done, when control is back in the event loop.
 void PictureBox::Changed() {
-    if (!Painting)
+    if (Painting || CheckPending)
+        return;
+    CheckPending = true;
+    QMetaObject::invokeMethod(this, &PictureBox::ShowPrinted, Qt::QueuedConnection);
+}
+
+void PictureBox::ShowPrinted() {
+    CheckPending = false;
+    if (Output != Shown)
         update();
 }
 
-void PictureBox::paintEvent(QPaintEvent *) {
+// The glyphs of Text in the current font, placed as drawing the text with
+// its top left corner at (0, 0) would place them; shaped once.
+const QList<QGlyphRun> &PictureBox::Shaped(const QString &Text) {
+    auto Found = ShapedTexts.find(Text);
+    if (Found == ShapedTexts.end()) {
+        QTextLayout Layout(Text, font());
+        QTextOption Option;
+        Option.setWrapMode(QTextOption::NoWrap);
+        Layout.setTextOption(Option);
+        Layout.beginLayout();
+        const QTextLine Line = Layout.createLine();
+        Layout.endLayout();
+        QList<QGlyphRun> Runs = Layout.glyphRuns();
+        // The line's baseline where a text drawn at its top left corner has
+        // it: one ascent of the font down.
+        const qreal Shift = Line.isValid() ? Metrics.ascent() - Line.ascent() : 0;
+        for (QGlyphRun &Run : Runs) {
+            QList<QPointF> Positions = Run.positions();
+            for (QPointF &Position : Positions)
+                Position.ry() += Shift;
+            Run.setPositions(Positions);
+        }
+        Found = ShapedTexts.insert(Text, Runs);
+    }
+    return *Found;
+}
+
+void PictureBox::changeEvent(QEvent *Event) {
+    if (Event->type() == QEvent::FontChange) {
+        Metrics = QFontMetricsF(font());
+        LineHeight = PixelsToTwips(Metrics.height());
+        ShapedTexts.clear();
+        Shown.clear();
+    }
+    TwipsGeometry<QWidget>::changeEvent(Event);
+}
+
+// The prints are drawn in order, but all glyphs of a run of prints in one
+// colour go to the painter at once: one call per glyph run instead of one
+// per print.
+void PictureBox::paintEvent(QPaintEvent *Event) {
     Painting = true;
     emit Paint();
     Painting = false;
     QPainter Painter(this);
-    Painter.setFont(font());
-    const qreal Ascent = QFontMetricsF(font()).ascent();
-    for (const PrintedText &Entry : Output) {
-        Painter.setPen(Entry.Color);
-        Painter.drawText(QPointF(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y) + Ascent),
-                         Entry.Text);
+    // The glyphs gathered for each font since the last change of colour.
+    struct Gathered {
+        QRawFont Font;
+        QList<quint32> Indexes;
+        QList<QPointF> Positions;
+    };
+    QList<Gathered> Batch;
+    auto DrawBatch = [&Painter, &Batch] {
+        for (const Gathered &Glyphs : std::as_const(Batch)) {
+            QGlyphRun Run;
+            Run.setRawFont(Glyphs.Font);
+            Run.setGlyphIndexes(Glyphs.Indexes);
+            Run.setPositions(Glyphs.Positions);
+            Painter.drawGlyphRun(QPointF(0, 0), Run);
+        }
+        Batch.clear();
+    };
+    QColor BatchColor;
+    for (const PrintedText &Entry : std::as_const(Output)) {
+        if (Entry.Color != BatchColor) {
+            DrawBatch();
+            BatchColor = Entry.Color;
+            Painter.setPen(Entry.Color);
+        }
+        const QPointF Offset(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y));
+        for (const QGlyphRun &Run : Shaped(Entry.Text)) {
+            auto Same = std::find_if(Batch.begin(), Batch.end(), [&Run](const Gathered &Other) {
+                return Other.Font == Run.rawFont();
+            });
+            if (Same == Batch.end())
+                Same = Batch.insert(Batch.end(), Gathered{Run.rawFont(), {}, {}});
+            Same->Indexes += Run.glyphIndexes();
+            for (const QPointF &Position : Run.positions())
+                Same->Positions.append(Position + Offset);
+        }
     }
+    DrawBatch();
+    // Only a paint of the whole surface leaves all of it showing Output.
+    if (Event->rect().contains(rect()))
+        Shown = Output;
+    else
+        Shown.clear();
 }
 
 } // namespace platform

@@ -3,7 +3,11 @@
 #include "platform/controls/twips.h"
 
 #include <QColor>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QList>
+#include <QRawFont>
 #include <QWidget>
 
 namespace platform {
@@ -23,6 +27,8 @@ struct PrintedText {
 // A drawing surface for text output. Drawing behaves as if it went straight
 // to the screen: the surface shows what was printed since the last clear,
 // and every paint raises Paint so that the owner can draw it all again.
+// Each text is shaped once and kept for the next paints, and printing again
+// exactly what the surface already shows asks for no paint.
 class PictureBox : public TwipsGeometry<QWidget> {
     Q_OBJECT
 
@@ -63,15 +69,26 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
     void Changed();
+    void ShowPrinted();
+    const QList<QGlyphRun> &Shaped(const QString &Text);
 
+    // Measuring with the current font: every print asks for a line height.
+    QFontMetricsF Metrics;
+    double LineHeight;
     QColor ForeColor;
     QList<PrintedText> Output;
     double PosX = 0;
     double PosY = 0;
     bool Painting = false;
+    // What the last whole paint drew, and whether a comparison with it is
+    // already on its way.
+    QList<PrintedText> Shown;
+    bool CheckPending = false;
+    QHash<QString, QList<QGlyphRun>> ShapedTexts;
 };
 
 } // namespace platform

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QWidget>
 
-class QHBoxLayout;
 class QLabel;
 
 namespace platform {
@@ -30,7 +31,10 @@ private:
     int MinWidthTwips;
 };
 
-// A status bar docked to its window's bottom edge, made of text panels.
+// A status bar docked to its window's bottom edge, made of text panels laid
+// out left to right: each panel that fits its text is as wide as its text
+// or its minimum width, whichever is more, and the spring takes what is
+// left. A new panel text moves the panels only when it changes a width.
 class StatusBar : public QWidget {
 public:
     StatusBar(QWidget *Parent, int HeightTwips);
@@ -42,10 +46,19 @@ public:
     const QList<StatusPanel> &Panels() const { return Entries; }
     double Height() const;
 
+protected:
+    bool event(QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
 private:
-    QHBoxLayout *Layout;
+    void Arrange();
+    int FitWidth(const QLabel *Label);
+
     QList<StatusPanel> Entries;
+    QList<PanelSize> Sizings;
     StatusPanel Nowhere;
+    QList<int> Widths;
+    QHash<QPair<int, QString>, int> FitWidths;
 };
 
 } // namespace platform

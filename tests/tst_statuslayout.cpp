@@ -1,0 +1,107 @@
+#include "editor/fTextEdit.h"
+
+#include <QLabel>
+#include <QTest>
+
+using platform::StatusPanel;
+using platform::TwipsToPixels;
+
+// How the status bar's panels share its width as their texts change.
+class tst_statuslayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void panelsFitTheirTexts_data();
+    void panelsFitTheirTexts();
+    void textOfTheSameWidthMovesNothing();
+
+private:
+    fTextEdit *Window = nullptr;
+};
+
+void tst_statuslayout::init() {
+    Window = new fTextEdit;
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window));
+}
+
+void tst_statuslayout::cleanup() {
+    delete Window;
+    Window = nullptr;
+}
+
+void tst_statuslayout::panelsFitTheirTexts_data() {
+    QTest::addColumn<QString>("Row");
+    QTest::addColumn<QString>("Col");
+    QTest::addColumn<int>("WindowWidth");
+    QTest::newRow("empty") << QString() << QString() << 505;
+    QTest::newRow("short") << "1"
+                           << "7" << 505;
+    QTest::newRow("limit") << "600"
+                           << "29998" << 505;
+    QTest::newRow("long") << "1234567890"
+                          << "1234567890" << 505;
+    QTest::newRow("wide window") << "12"
+                                 << "345" << 900;
+}
+
+// Every panel shows its whole text and keeps its minimum width, the panels
+// stand in order without overlapping, the last one ends at the bar's right
+// edge and the filler takes the rest.
+void tst_statuslayout::panelsFitTheirTexts() {
+    QFETCH(QString, Row);
+    QFETCH(QString, Col);
+    QFETCH(int, WindowWidth);
+    Window->resize(WindowWidth, 307);
+    Window->Status->Panel(QStringLiteral("row")).SetText(Row);
+    Window->Status->Panel(QStringLiteral("col")).SetText(Col);
+    QTest::qWait(20);
+    const QList<StatusPanel> &Panels = Window->Status->Panels();
+    QCOMPARE(Panels[5].Widget()->geometry().right(), Window->Status->width() - 1);
+    int Right = -1;
+    for (int i = 0; i < Panels.size(); ++i) {
+        const StatusPanel &Panel = Panels[i];
+        const QLabel *Label = Panel.Widget();
+        // All but the first, the filler, fit their texts.
+        const bool FitsText = i > 0;
+        QVERIFY(Label->width() >= TwipsToPixels(Panel.MinWidth()));
+        QVERIFY(Label->x() > Right);
+        Right = Label->geometry().right();
+        // A panel with nothing to show is as narrow as it may be.
+        if (FitsText && Label->text().isEmpty())
+            QCOMPARE(Label->width(), TwipsToPixels(Panel.MinWidth()));
+        if (FitsText)
+            QVERIFY2(Label->contentsRect().width() >=
+                         Label->fontMetrics().horizontalAdvance(Label->text()),
+                     qPrintable(Label->text()));
+        QCOMPARE(Label->height(), Window->Status->height() - 1);
+    }
+    int Taken = 0;
+    for (int i = 1; i < Panels.size(); ++i)
+        Taken += Panels[i].Widget()->width() + 2;
+    QCOMPARE(Panels[0].Widget()->width(), Window->Status->width() - Taken);
+}
+
+void tst_statuslayout::textOfTheSameWidthMovesNothing() {
+    platform::StatusBar *Status = Window->Status;
+    Status->Panel(QStringLiteral("col")).SetText(QStringLiteral("12"));
+    QTest::qWait(20);
+    QList<QRect> Before;
+    for (const StatusPanel &Panel : Status->Panels())
+        Before << Panel.Widget()->geometry();
+    Status->Panel(QStringLiteral("col")).SetText(QStringLiteral("34"));
+    QTest::qWait(20);
+    for (int i = 0; i < Status->Panels().size(); ++i)
+        QCOMPARE(Status->Panels()[i].Widget()->geometry(), Before[i]);
+    // A wider text widens its panel, at the filler's cost.
+    Status->Panel(QStringLiteral("col")).SetText(QStringLiteral("123456789"));
+    QTest::qWait(20);
+    QVERIFY(Status->Panels()[5].Widget()->width() > Before[5].width());
+    QVERIFY(Status->Panels()[0].Widget()->width() < Before[0].width());
+    QCOMPARE(Status->Panels()[5].Widget()->geometry().right(), Before[5].right());
+}
+
+QTEST_MAIN(tst_statuslayout)
+#include "tst_statuslayout.moc"
