@@ -2,6 +2,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "misc/modMisc.h"
+#include "platform/files/seqfile.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -28,6 +29,8 @@ private slots:
     void cleanup();
     void load_data();
     void load();
+    void linesAcrossReadBlocks_data();
+    void linesAcrossReadBlocks();
     void fileExists_data();
     void fileExists();
     void save_data();
@@ -238,6 +241,39 @@ void tst_textfiles::load() {
     } else {
         Check();
     }
+}
+
+// The line reader takes the file in blocks of 64 KiB; a line or a CR LF may
+// cross from one block into the next.
+void tst_textfiles::linesAcrossReadBlocks_data() {
+    QTest::addColumn<QByteArray>("Content");
+    QTest::addColumn<QStringList>("Lines");
+    constexpr int Block = 64 * 1024;
+    const QByteArray Long(Block + 100, '\xe0');
+    QTest::newRow("line longer than a block")
+        << (Long + "\r\nb") << QStringList{QString(Long.size(), QChar(0x430)), "b"};
+    const QByteArray Upto(Block - 1, 'a');
+    QTest::newRow("cr lf across the block end")
+        << (Upto + "\r\nc\r\n") << QStringList{QString(Upto), "c"};
+    const QByteArray Start(Block - 3, 'a');
+    QTest::newRow("line across the block end")
+        << (Start + "\nxyz\rq") << QStringList{QString(Start), "xyz", "q"};
+}
+
+void tst_textfiles::linesAcrossReadBlocks() {
+    QFETCH(QByteArray, Content);
+    QFETCH(QStringList, Lines);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Path = Dir.filePath("doc.txt");
+    QVERIFY(Make("file", Path, Content));
+    platform::SeqFile File;
+    File.OpenInput(Path);
+    QStringList Read;
+    while (!File.AtEnd())
+        Read << File.LineInput(1 << 20);
+    File.Close();
+    QCOMPARE(Read, Lines);
 }
 
 void tst_textfiles::fileExists_data() {

@@ -26,7 +26,8 @@ bool fTextEdit::LoadText(const QString &FileName) {
         QString Text;
         bool TooLarge = false;
         while (!TooLarge && !File.AtEnd()) {
-            Text += File.LineInput(MaxText) + CrLf;
+            Text += File.LineInput(MaxText);
+            Text += CrLf;
             TooLarge = Text.size() >= MaxText;
         }
         if (TooLarge) {

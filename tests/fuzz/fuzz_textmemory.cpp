@@ -32,8 +32,25 @@ struct Harness {
     // before it, as a user opens one file after another; putting a fixed
     // text back after each would cost another layout every input.
     QString Shown;
+    // The code page's character for each byte. The save's encoding maps
+    // each character on its own, and gives each of these its byte back
+    // (checked once at the start): a text holding exactly these characters
+    // for the file's bytes is one that encodes back to those bytes, and
+    // comparing with the table spares every input a second conversion of
+    // the whole text through code traced by the fuzzer.
+    QString ByteChars;
 };
 Harness *State = nullptr;
+
+SCRIVLO_ORACLE bool HoldsCharsOf(const QString &Text, const QByteArray &Bytes) {
+    if (Text.size() != Bytes.size())
+        return false;
+    const QChar *Chars = State->ByteChars.constData();
+    for (qsizetype i = 0; i < Text.size(); ++i)
+        if (Text[i] != Chars[uchar(Bytes[i])])
+            return false;
+    return true;
+}
 
 const QString Before = QStringLiteral("text before the load\r\n");
 
@@ -64,7 +81,7 @@ void LoadAndCheck(const QByteArray &In) {
     Check(State->Catcher.Dialogs.isEmpty(), "a load that succeeds shows nothing");
     const QString Text = State->Window.txtText->Text();
     Check(Text.size() == Want.size(), "one character per byte, each line ended by CR LF");
-    Check(State->Ansi.FromUnicode(Text) == Want,
+    Check(HoldsCharsOf(Text, Want),
           "the loaded text gives the file's bytes back, each line ending in CR LF");
     State->Shown = Text;
 }
@@ -81,6 +98,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     State->Fd = ::memfd_create("scrivlo-fuzz-input", MFD_CLOEXEC);
     Check(State->Fd >= 0, "memory file");
     State->Path = QStringLiteral("/proc/self/fd/%1").arg(State->Fd);
+    QByteArray AllBytes(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        AllBytes[i] = char(i);
+    State->ByteChars = State->Ansi.ToUnicode(AllBytes);
+    Check(State->Ansi.FromUnicode(State->ByteChars) == AllBytes,
+          "every byte's character encodes back to that byte");
     State->Shown = Before;
     State->Window.txtText->SetText(State->Shown);
     return 0;

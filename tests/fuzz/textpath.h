@@ -13,9 +13,18 @@ inline void Check(bool Condition, const char *What) {
     }
 }
 
+// The fuzzer's coverage and comparison tracing belong to the program's code:
+// the oracle's own loops, run over every byte of every input, would only
+// slow each execution and guide the fuzzer by the checks instead.
+#if defined(__clang__)
+#define SCRIVLO_ORACLE __attribute__((no_sanitize("coverage")))
+#else
+#define SCRIVLO_ORACLE
+#endif
+
 // Each line, ended by CR LF, by a lone CR or by a lone LF, or unended at the
 // end, written with CR LF.
-inline QByteArray Expected(const QByteArray &In) {
+SCRIVLO_ORACLE inline QByteArray Expected(const QByteArray &In) {
     QByteArray Out;
     Out.reserve(2 * In.size() + 2);
     qsizetype LineStart = 0;

@@ -61,14 +61,21 @@ QString SeqFile::LineInput(qint32 MaxLength) {
         qsizetype Length = 0;
         while (Length < Room && Start[Length] != '\n' && Start[Length] != '\r')
             ++Length;
-        Line.append(Start, Length);
-        Next += Length;
-        if (Length == Room)
+        if (Length == Room) {
+            Line.append(Start, Length);
+            Next += Length;
             continue;
+        }
+        // A line that lies whole in the buffer, as nearly every one does, is
+        // decoded from there without a copy. Decoded before its end is taken:
+        // taking it may refill the buffer.
+        const QString Text = Line.isEmpty() ? Ansi.ToUnicode(QByteArrayView(Start, Length))
+                                            : Ansi.ToUnicode(Line.append(Start, Length));
+        Next += Length;
         const char End = Buffer[Next++];
         if (End == '\r' && !AtEnd() && Buffer[Next] == '\n')
             ++Next;
-        break;
+        return Text;
     }
     return Ansi.ToUnicode(Line);
 }
