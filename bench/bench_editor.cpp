@@ -9,6 +9,8 @@
 //   bench_editor --brief      run every step once or twice, judge nothing
 //   bench_editor --only NAME  that pair alone, for a profiler
 //   bench_editor --side editor|bare  one side of each pair alone, for a profiler
+//   bench_editor --grab FILE  the editor's window after a few keys, as a PNG,
+//                             to compare a change's pixels with the last ones
 #include "editor/fTextEdit.h"
 #include "floorwindow.h"
 
@@ -40,6 +42,7 @@ QTemporaryDir *Folder = nullptr;
 bool Brief = false;
 const char *Only = nullptr;
 const char *OneSide = nullptr;
+const char *GrabFile = nullptr;
 
 // Time of the main thread on a processor, or of the wall clock for work that
 // waits for the disk.
@@ -491,6 +494,18 @@ void RunGrowth(Windows &W) {
     }
 }
 
+// Every part of the window drawn after keys: the ruler scrolled, the
+// panels showing a changed document's row and column.
+bool Grab(Windows &W, const QString &File) {
+    W.Show(W.Text600.left(20000));
+    PutCaret(W.Editor.txtText, 3, 40);
+    for (int i = 0; i < 70; ++i)
+        Stroke(W.Editor.txtText, Qt::Key_B);
+    Stroke(W.Editor.txtText, Qt::Key_Return);
+    Stroke(W.Editor.txtText, Qt::Key_C);
+    return W.Editor.grab().save(File);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -501,12 +516,16 @@ int main(int argc, char *argv[]) {
             Only = argv[++i];
         else if (std::strcmp(argv[i], "--side") == 0 && i + 1 < argc)
             OneSide = argv[++i];
+        else if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc)
+            GrabFile = argv[++i];
     }
     QTemporaryDir Dir;
     Folder = &Dir;
     bool Holds = true;
     {
         Windows W;
+        if (GrabFile != nullptr)
+            return Grab(W, QString::fromLocal8Bit(GrabFile)) ? 0 : 1;
         Holds = RunPairs(W);
         if (Only == nullptr && OneSide == nullptr)
             RunGrowth(W);
