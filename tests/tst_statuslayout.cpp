@@ -117,7 +117,7 @@ void tst_statuslayout::panelDrawsItsTextAsALabel_data() {
     QTest::newRow("two lines") << QStringList{"1\n2"} << 0;
 }
 
-// A panel's text stands where a plain label of the same frame, font and
+// A panel's text stands where a plain label of the same frame, background, font and
 // size would put it, also when it comes back, and after a new font.
 void tst_statuslayout::panelDrawsItsTextAsALabel() {
     QFETCH(QStringList, Texts);
@@ -140,6 +140,7 @@ void tst_statuslayout::panelDrawsItsTextAsALabel() {
     QLabel Plain(Shown->text(), Window->Status);
     Plain.setFrameStyle(Shown->frameStyle());
     Plain.setTextFormat(Qt::PlainText);
+    Plain.setAutoFillBackground(Shown->autoFillBackground());
     Plain.setContentsMargins(Shown->contentsMargins());
     Plain.setGeometry(Shown->geometry());
     const QImage Expected = Plain.grab().toImage();

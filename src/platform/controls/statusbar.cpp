@@ -106,6 +106,9 @@ void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize Auto
     auto *Label = new PanelLabel(Text, this);
     Label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label->setTextFormat(Qt::PlainText);
+    // A panel paints its own background, the bar's colour: a new number
+    // then repaints the panel alone, not the bar and the window behind it.
+    Label->setAutoFillBackground(true);
     Label->setContentsMargins(2, 0, 2, 0);
     Label->setMinimumWidth(TwipsToPixels(MinWidthTwips));
     // No accessible name of its own: a label is read out as the text it
