@@ -9,11 +9,14 @@
 //   bench_editor --brief      run every step once or twice, judge nothing
 //   bench_editor --only NAME  that pair alone, for a profiler
 //   bench_editor --side editor|bare  one side of each pair alone, for a profiler
+//   bench_editor --grab FILE  the editor's window after a few keys, as a PNG,
+//                             to compare a change's pixels with the last ones
 #include "editor/fTextEdit.h"
 #include "floorwindow.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -21,6 +24,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 
 #include <algorithm>
@@ -38,6 +42,7 @@ QTemporaryDir *Folder = nullptr;
 bool Brief = false;
 const char *Only = nullptr;
 const char *OneSide = nullptr;
+const char *GrabFile = nullptr;
 
 // Time of the main thread on a processor, or of the wall clock for work that
 // waits for the disk.
@@ -102,15 +107,23 @@ QFont EditorFont() {
     return Font;
 }
 
-void Stroke(QWidget *Target, int Key, const QString &Text) {
-    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text);
-    QCoreApplication::sendEvent(Target, &Press);
-    QKeyEvent Release(QEvent::KeyRelease, Key, Qt::NoModifier, Text);
-    QCoreApplication::sendEvent(Target, &Release);
+// A key as the user types it: to the focused text area of the active window,
+// through the shortcut check and the window's key path, down and up.
+void Stroke(QWidget *Target, Qt::Key Key) {
+    QTest::keyClick(Target, Key);
+    Settle();
+}
+
+// The window a batch types into is the active one and its text area has
+// the focus, as for the user: only then does the text area draw its caret.
+void Focus(QWidget *Target) {
+    Target->window()->activateWindow();
+    Target->setFocus();
     Settle();
 }
 
 void PutCaret(QPlainTextEdit *Edit, int Block, int Column) {
+    Focus(Edit);
     QTextCursor Cursor(Edit->document()->findBlockByNumber(Block));
     Cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, Column);
     Edit->setTextCursor(Cursor);
@@ -119,6 +132,7 @@ void PutCaret(QPlainTextEdit *Edit, int Block, int Column) {
 
 // At the end of the last line: the text ends with a line break.
 void PutCaretAtEnd(QPlainTextEdit *Edit) {
+    Focus(Edit);
     Edit->moveCursor(QTextCursor::End);
     Edit->moveCursor(QTextCursor::Left);
     Settle();
@@ -250,9 +264,9 @@ std::vector<Pair> MakePairs(Windows &W) {
     auto InPlace = [](QWidget *Target) {
         return [Target](int i) {
             if (i % 2 == 0)
-                Stroke(Target, Qt::Key_A, QStringLiteral("a"));
+                Stroke(Target, Qt::Key_A);
             else
-                Stroke(Target, Qt::Key_Backspace, QString());
+                Stroke(Target, Qt::Key_Backspace);
         };
     };
     Pairs.push_back({"KeyInPlace",
@@ -274,9 +288,7 @@ std::vector<Pair> MakePairs(Windows &W) {
     // Letters typed at the end of a line already wider than the text area:
     // every key scrolls the text, and the editor's ruler follows.
     const QString Wide = Line48 + Line48 + QStringLiteral("\r\n") + W.Text600.left(20000);
-    auto Letter = [](QWidget *Target) {
-        return [Target](int) { Stroke(Target, Qt::Key_A, QStringLiteral("a")); };
-    };
+    auto Letter = [](QWidget *Target) { return [Target](int) { Stroke(Target, Qt::Key_A); }; };
     Pairs.push_back({"KeyPastEdge",
                      "a key typed past the right edge (CPU, per key)",
                      1.05,
@@ -370,6 +382,16 @@ std::vector<Pair> MakePairs(Windows &W) {
 // Returns whether every judged ratio holds.
 bool RunPairs(Windows &W) {
     std::vector<Pair> Pairs = MakePairs(W);
+    const auto Facts = [](const char *Name, QWidget *Window, QPlainTextEdit *Edit) {
+        Focus(Edit);
+        const QFontInfo Font(Edit->font());
+        std::printf("%-7s window %dx%d visible %d active %d, text %dx%d focus %d, font %s %dpx\n",
+                    Name, Window->width(), Window->height(), Window->isVisible(),
+                    Window->isActiveWindow(), Edit->viewport()->width(), Edit->viewport()->height(),
+                    Edit->hasFocus(), qPrintable(Font.family()), Font.pixelSize());
+    };
+    Facts("editor", &W.Editor, W.Editor.txtText);
+    Facts("bare", &W.Floor.Window, W.Floor.Text);
     const int Rounds = Brief ? 1 : 11;
     for (int r = 0; r < Rounds; ++r)
         for (Pair &P : Pairs) {
@@ -434,8 +456,7 @@ void RunGrowth(Windows &W) {
                 const int Keys = Brief ? 2 : 20;
                 Start = Seconds(CLOCK_THREAD_CPUTIME_ID);
                 for (int k = 0; k < Keys; ++k)
-                    Stroke(E.txtText, k % 2 ? Qt::Key_Backspace : Qt::Key_A,
-                           k % 2 ? QString() : QStringLiteral("a"));
+                    Stroke(E.txtText, k % 2 ? Qt::Key_Backspace : Qt::Key_A);
                 T[1].push_back((Seconds(CLOCK_THREAD_CPUTIME_ID) - Start) / Keys);
 
                 E.txtText->horizontalScrollBar()->setValue(0);
@@ -473,6 +494,18 @@ void RunGrowth(Windows &W) {
     }
 }
 
+// Every part of the window drawn after keys: the ruler scrolled, the
+// panels showing a changed document's row and column.
+bool Grab(Windows &W, const QString &File) {
+    W.Show(W.Text600.left(20000));
+    PutCaret(W.Editor.txtText, 3, 40);
+    for (int i = 0; i < 70; ++i)
+        Stroke(W.Editor.txtText, Qt::Key_B);
+    Stroke(W.Editor.txtText, Qt::Key_Return);
+    Stroke(W.Editor.txtText, Qt::Key_C);
+    return W.Editor.grab().save(File);
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -483,12 +516,16 @@ int main(int argc, char *argv[]) {
             Only = argv[++i];
         else if (std::strcmp(argv[i], "--side") == 0 && i + 1 < argc)
             OneSide = argv[++i];
+        else if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc)
+            GrabFile = argv[++i];
     }
     QTemporaryDir Dir;
     Folder = &Dir;
     bool Holds = true;
     {
         Windows W;
+        if (GrabFile != nullptr)
+            return Grab(W, QString::fromLocal8Bit(GrabFile)) ? 0 : 1;
         Holds = RunPairs(W);
         if (Only == nullptr && OneSide == nullptr)
             RunGrowth(W);

@@ -16,6 +16,8 @@ private slots:
     void panelsFitTheirTexts_data();
     void panelsFitTheirTexts();
     void textOfTheSameWidthMovesNothing();
+    void panelDrawsItsTextAsALabel_data();
+    void panelDrawsItsTextAsALabel();
 
 private:
     fTextEdit *Window = nullptr;
@@ -101,6 +103,50 @@ void tst_statuslayout::textOfTheSameWidthMovesNothing() {
     QVERIFY(Status->Panels()[5].Widget()->width() > Before[5].width());
     QVERIFY(Status->Panels()[0].Widget()->width() < Before[0].width());
     QCOMPARE(Status->Panels()[5].Widget()->geometry().right(), Before[5].right());
+}
+
+void tst_statuslayout::panelDrawsItsTextAsALabel_data() {
+    QTest::addColumn<QStringList>("Texts");
+    QTest::addColumn<int>("FontPixels");
+    QTest::newRow("empty") << QStringList{QString()} << 0;
+    QTest::newRow("number") << QStringList{"7"} << 0;
+    QTest::newRow("limit") << QStringList{"29998"} << 0;
+    QTest::newRow("shown before") << QStringList{"12", "345", "12"} << 0;
+    QTest::newRow("new after old") << QStringList{"12", "345"} << 0;
+    QTest::newRow("larger font") << QStringList{"12", "345"} << 20;
+    QTest::newRow("two lines") << QStringList{"1\n2"} << 0;
+}
+
+// A panel's text stands where a plain label of the same frame, background, font and
+// size would put it, also when it comes back, and after a new font.
+void tst_statuslayout::panelDrawsItsTextAsALabel() {
+    QFETCH(QStringList, Texts);
+    QFETCH(int, FontPixels);
+    StatusPanel &Panel = Window->Status->Panel(QStringLiteral("col"));
+    for (const QString &Text : Texts) {
+        Panel.SetText(Text);
+        Panel.Widget()->grab();
+    }
+    if (FontPixels > 0) {
+        QFont Font = Window->Status->font();
+        Font.setPixelSize(FontPixels);
+        Window->Status->setFont(Font);
+        Panel.SetText(Texts.first());
+        Panel.Widget()->grab();
+        Panel.SetText(Texts.last());
+    }
+    QTest::qWait(20);
+    QLabel *Shown = Panel.Widget();
+    QLabel Plain(Shown->text(), Window->Status);
+    Plain.setFrameStyle(Shown->frameStyle());
+    Plain.setTextFormat(Qt::PlainText);
+    Plain.setAutoFillBackground(Shown->autoFillBackground());
+    Plain.setContentsMargins(Shown->contentsMargins());
+    Plain.setGeometry(Shown->geometry());
+    const QImage Expected = Plain.grab().toImage();
+    const QImage Drawn = Shown->grab().toImage();
+    QCOMPARE(Drawn.size(), Expected.size());
+    QVERIFY(Drawn == Expected);
 }
 
 QTEST_MAIN(tst_statuslayout)

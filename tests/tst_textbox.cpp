@@ -187,6 +187,10 @@ void tst_textbox::positions() {
     QCOMPARE(Box->LineFromChar(4), 0); // the LF after "abc"
     QCOMPARE(Box->LineFromChar(5), 1);
     QCOMPARE(Box->LineFromChar(14), 3);
+    // Every index, from a caret on any line: the caret's own line is
+    // answered another way than the others.
+    for (int i = 0; i <= 20; ++i)
+        QCOMPARE(Box->LineFromChar(i), i < 5 ? 0 : i < 12 ? 1 : i < 14 ? 2 : 3);
     QCOMPARE(Box->LineIndex(3), 14);
 }
 

@@ -5,7 +5,10 @@
 #include "platform/controls/twips.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 
@@ -15,6 +18,69 @@ namespace {
 // Pixels above the panels, and between two of them.
 constexpr int TopMargin = 1;
 constexpr int Spacing = 2;
+
+// A panel's label. The row and column panels change with nearly every key
+// and show the same few numbers again and again: each text is shaped once
+// and kept, and drawn where the label would draw it. A text of one line set
+// from the left, as every panel's is, starts at the left of the label's
+// contents and stands where any other text of the font would; any other
+// text is left to the label itself.
+class PanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void changeEvent(QEvent *Event) override {
+        if (Event->type() == QEvent::FontChange) {
+            Shaped.clear();
+            ShapedFor = QRect();
+        }
+        QLabel::changeEvent(Event);
+    }
+
+    void paintEvent(QPaintEvent *Event) override {
+        const QString &Shown = text();
+        const bool Plain = (alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignLeft &&
+                           margin() == 0 && layoutDirection() == Qt::LeftToRight &&
+                           !Shown.contains(QLatin1Char('\n')) && !Shown.isRightToLeft();
+        if (!Plain) {
+            QLabel::paintEvent(Event);
+            return;
+        }
+        QPainter Painter(this);
+        drawFrame(&Painter);
+        // A framed label with no indent of its own keeps its text half an
+        // "x" off the frame.
+        const int Indent = indent() >= 0 ? indent()
+                           : frameWidth() > 0
+                               ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                               : 0;
+        const QRect Room = contentsRect().adjusted(Indent, 0, 0, 0);
+        if (Room != ShapedFor) {
+            // Where the label sets a line vertically depends on the font, not
+            // on the text.
+            ShapedFor = Room;
+            Top = Painter.boundingRect(QRectF(Room), int(alignment()), QStringLiteral("0")).top();
+        }
+        auto Found = Shaped.constFind(Shown);
+        if (Found == Shaped.cend()) {
+            if (Shaped.size() > 200)
+                Shaped.clear();
+            QStaticText Text(Shown);
+            Text.setTextFormat(Qt::PlainText);
+            Text.prepare(QTransform(), font());
+            Found = Shaped.insert(Shown, Text);
+        }
+        Painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        Painter.drawStaticText(QPointF(Room.left(), Top), *Found);
+    }
+
+private:
+    QHash<QString, QStaticText> Shaped;
+    QRect ShapedFor;
+    qreal Top = 0;
+};
 } // namespace
 
 StatusPanel::StatusPanel(const QString &Key, QLabel *Label, int MinWidthTwips)
@@ -37,9 +103,12 @@ StatusBar::StatusBar(QWidget *Parent, int HeightTwips)
 
 void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize AutoSize,
                          int MinWidthTwips) {
-    auto *Label = new QLabel(Text, this);
+    auto *Label = new PanelLabel(Text, this);
     Label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Label->setTextFormat(Qt::PlainText);
+    // A panel paints its own background, the bar's colour: a new number
+    // then repaints the panel alone, not the bar and the window behind it.
+    Label->setAutoFillBackground(true);
     Label->setContentsMargins(2, 0, 2, 0);
     Label->setMinimumWidth(TwipsToPixels(MinWidthTwips));
     // No accessible name of its own: a label is read out as the text it

@@ -129,6 +129,14 @@ qint32 TextBox::IndexOf(int DocumentPos) const {
 qint32 TextBox::LineFromChar(qint32 CharIndex) const {
     if (CharIndex < 0)
         return document()->findBlock(textCursor().selectionStart()).blockNumber();
+    // Most often the character asked for is the caret's, on every key down
+    // and key up: its line is the caret's own, found without a search. A
+    // line's characters run up to the next line's first one, its CR LF
+    // included; the last line takes everything after its start.
+    const QTextBlock Caret = textCursor().block();
+    const qint32 Start = Caret.position() + Caret.blockNumber();
+    if (CharIndex >= Start && (!Caret.next().isValid() || CharIndex < Start + Caret.length() + 1))
+        return Caret.blockNumber();
     // The last line whose first character is at or before CharIndex.
     qint32 Low = 0;
     qint32 High = document()->blockCount() - 1;
