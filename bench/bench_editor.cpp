@@ -9,6 +9,7 @@
 //   bench_editor --brief      run every step once or twice, judge nothing
 //   bench_editor --only NAME  that pair alone, for a profiler
 //   bench_editor --side editor|bare  one side of each pair alone, for a profiler
+//   bench_editor --steps N    one round of N steps a pair, for a profiler
 //   bench_editor --grab FILE  the editor's window after a few keys, as a PNG,
 //                             to compare a change's pixels with the last ones
 #include "editor/fTextEdit.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -43,6 +45,7 @@ bool Brief = false;
 const char *Only = nullptr;
 const char *OneSide = nullptr;
 const char *GrabFile = nullptr;
+int StepsOverride = 0;
 
 // Time of the main thread on a processor, or of the wall clock for work that
 // waits for the disk.
@@ -162,6 +165,8 @@ double TimeBatch(const Side &S, const char *Name, clockid_t Clock, int Steps) {
         return 1;
     if (S.Prepare)
         S.Prepare();
+    if (StepsOverride > 0)
+        Steps = StepsOverride;
     const double Start = Seconds(Clock);
     for (int i = 0; i < Steps; ++i)
         S.Step(i);
@@ -392,7 +397,7 @@ bool RunPairs(Windows &W) {
     };
     Facts("editor", &W.Editor, W.Editor.txtText);
     Facts("bare", &W.Floor.Window, W.Floor.Text);
-    const int Rounds = Brief ? 1 : 11;
+    const int Rounds = Brief || StepsOverride > 0 ? 1 : 11;
     for (int r = 0; r < Rounds; ++r)
         for (Pair &P : Pairs) {
             // Editor first in even rounds, bare Qt first in odd ones.
@@ -516,6 +521,8 @@ int main(int argc, char *argv[]) {
             Only = argv[++i];
         else if (std::strcmp(argv[i], "--side") == 0 && i + 1 < argc)
             OneSide = argv[++i];
+        else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc)
+            StepsOverride = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc)
             GrabFile = argv[++i];
     }
