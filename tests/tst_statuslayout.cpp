@@ -118,6 +118,8 @@ void tst_statuslayout::panelDrawsItsTextAsALabel_data() {
     QTest::newRow("shown before") << QStringList{"12", "345", "12"} << 0;
     QTest::newRow("new after old") << QStringList{"12", "345"} << 0;
     QTest::newRow("larger font") << QStringList{"12", "345"} << 20;
+    // -1: the same font struck out, which changes no size.
+    QTest::newRow("struck-out font") << QStringList{"12", "34"} << -1;
     QTest::newRow("two lines") << QStringList{"1\n2"} << 0;
     QTest::newRow("tab") << QStringList{"1\t2"} << 0;
     QTest::newRow("wider than the minimum") << QStringList{"1234567890"} << 0;
@@ -133,9 +135,12 @@ void tst_statuslayout::panelDrawsItsTextAsALabel() {
         Panel.SetText(Text);
         Panel.Widget()->grab();
     }
-    if (FontPixels > 0) {
+    if (FontPixels != 0) {
         QFont Font = Window->Status->font();
-        Font.setPixelSize(FontPixels);
+        if (FontPixels > 0)
+            Font.setPixelSize(FontPixels);
+        else
+            Font.setStrikeOut(true);
         Window->Status->setFont(Font);
         Panel.SetText(Texts.first());
         Panel.Widget()->grab();

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 
 #include <algorithm>
@@ -48,13 +49,6 @@ QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object) {
     return Label != nullptr ? new PanelAccessible(Label) : nullptr;
 }
 
-// A text of one line without tabs, set from the left as every panel's is,
-// starts at the left of the contents and stands where any other text of
-// the font would: it can be shaped once and drawn anywhere.
-bool OneLineFromLeft(const QString &Text, Qt::LayoutDirection Direction) {
-    return Direction == Qt::LeftToRight && !Text.contains(QLatin1Char('\n')) &&
-           !Text.contains(QLatin1Char('\t')) && !Text.isRightToLeft();
-}
 } // namespace
 
 PanelLabel::PanelLabel(const QString &Text, StatusBar *Bar) : QFrame(Bar), Bar(Bar), Shown(Text) {
@@ -71,7 +65,7 @@ void PanelLabel::SetText(const QString &Text) {
         return;
     Shown = Text;
     // The bar moves the panels at once where the width changes, which
-    // repaints this one whole; else only the text inside the frame changed.
+    // repaints this one whole; else the frame around the text stays.
     Bar->Arrange();
     update(contentsRect());
     if (accessibleName().isEmpty()) {
@@ -81,44 +75,61 @@ void PanelLabel::SetText(const QString &Text) {
 }
 
 void PanelLabel::changeEvent(QEvent *Event) {
-    if (Event->type() == QEvent::FontChange) {
-        Shaped.clear();
-        ShapedFor = QRect();
+    switch (Event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        Drawn.clear();
+        break;
+    default:
+        break;
     }
     QFrame::changeEvent(Event);
 }
 
+void PanelLabel::resizeEvent(QResizeEvent *Event) {
+    Drawn.clear();
+    QFrame::resizeEvent(Event);
+}
+
+// The whole panel as a label of the same frame, background and font draws
+// it: a framed label keeps its text half an "x" off the frame.
+void PanelLabel::Draw(QPainter &Painter) {
+    Painter.setFont(font());
+    Painter.fillRect(rect(), palette().brush(backgroundRole()));
+    drawFrame(&Painter);
+    const QRect Room =
+        contentsRect().adjusted(fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2, 0, 0, 0);
+    style()->drawItemText(&Painter, Room, TextFlags(layoutDirection()), palette(), isEnabled(),
+                          Shown, foregroundRole());
+}
+
+// The row and column panels show the same few numbers again and again:
+// each is drawn once for the panel's size and font and kept, and a paint
+// copies what it covers.
 void PanelLabel::paintEvent(QPaintEvent *Event) {
     QPainter Painter(this);
-    // A new text repaints the contents alone; the frame around them is drawn
-    // only where it was covered or the panel changed its size.
-    const QRect Contents = contentsRect();
-    if (!Contents.contains(Event->rect()))
-        drawFrame(&Painter);
-    if (Contents != ShapedFor) {
-        // A framed label keeps its text half an "x" off the frame; where it
-        // sets a line vertically depends on the font, not on the text.
-        ShapedFor = Contents;
-        Room = Contents.adjusted(fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2, 0, 0, 0);
-        Top = Painter.boundingRect(QRectF(Room), int(PanelAlignment), QStringLiteral("0")).top();
+    const qreal Ratio = Painter.device()->devicePixelRatio();
+    if (Ratio != DrawnRatio) {
+        Drawn.clear();
+        DrawnRatio = Ratio;
     }
-    if (!OneLineFromLeft(Shown, layoutDirection())) {
-        style()->drawItemText(&Painter, Room, TextFlags(layoutDirection()), palette(), isEnabled(),
-                              Shown, foregroundRole());
-        return;
+    auto Found = Drawn.constFind(Shown);
+    if (Found == Drawn.cend()) {
+        if (Drawn.size() > 200)
+            Drawn.clear();
+        QPixmap Picture(size() * Ratio);
+        Picture.setDevicePixelRatio(Ratio);
+        QPainter Into(&Picture);
+        Draw(Into);
+        Into.end();
+        Found = Drawn.insert(Shown, Picture);
     }
-    auto Found = Shaped.constFind(Shown);
-    if (Found == Shaped.cend()) {
-        if (Shaped.size() > 200)
-            Shaped.clear();
-        QStaticText Text(Shown);
-        Text.setTextFormat(Qt::PlainText);
-        Text.prepare(QTransform(), font());
-        Found = Shaped.insert(Shown, Text);
-    }
-    Painter.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    Painter.drawStaticText(QPointF(Room.left(), Top), *Found);
+    const QRect Area = Event->rect();
+    Painter.drawPixmap(Area, *Found,
+                       QRectF(QPointF(Area.topLeft()) * Ratio, QSizeF(Area.size()) * Ratio));
 }
 
 StatusPanel::StatusPanel(const QString &Key, PanelLabel *Label, int MinWidthTwips)

@@ -4,7 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
-#include <QStaticText>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -19,9 +19,8 @@ enum class PanelSize {
 
 // What one panel shows: a line of text in a sunken frame, drawn as a label
 // of the bar's font would draw it. The row and column panels change with
-// nearly every key and show the same few numbers again and again, so each
-// text is shaped once and kept, and a new text repaints the panel's
-// contents alone; the bar moves the panels only when a width changes.
+// nearly every key: a new text repaints the panel's contents alone, and the
+// bar moves the panels only when a width changes.
 class PanelLabel : public QFrame {
     Q_OBJECT
 
@@ -34,14 +33,15 @@ public:
 protected:
     void changeEvent(QEvent *Event) override;
     void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    void Draw(QPainter &Painter);
+
     StatusBar *Bar;
     QString Shown;
-    QHash<QString, QStaticText> Shaped;
-    QRect ShapedFor;
-    QRect Room;
-    qreal Top = 0;
+    QHash<QString, QPixmap> Drawn;
+    qreal DrawnRatio = 0;
 };
 
 class StatusPanel {
