@@ -66,7 +66,7 @@ void PanelLabel::SetText(const QString &Text) {
     Shown = Text;
     // The bar moves the panels at once where the width changes, which
     // repaints this one whole; else the frame around the text stays.
-    Bar->Arrange();
+    Bar->TextChanged(this);
     update(contentsRect());
     if (accessibleName().isEmpty()) {
         QAccessibleEvent Event(this, QAccessible::NameChanged);
@@ -198,6 +198,20 @@ int StatusBar::FitWidth(const PanelLabel *Label) {
     const int Width = std::max(Text.width() + Indent + Margins, Label->minimumWidth());
     FitWidths.insert(Key, Width);
     return Width;
+}
+
+// A panel that fits its text keeps its place while the new text wants the
+// width the old one had; most new numbers are as wide as the last.
+void StatusBar::TextChanged(const PanelLabel *Label) {
+    for (int i = 0; i < Entries.size(); ++i)
+        if (Entries[i].Widget() == Label) {
+            if (Sizings[i] == PanelSize::Spring ||
+                (i < Widths.size() &&
+                 std::max(Label->minimumWidth(), FitWidth(Label)) == Widths[i]))
+                return;
+            break;
+        }
+    Arrange();
 }
 
 void StatusBar::Arrange() {

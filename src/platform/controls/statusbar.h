@@ -81,6 +81,7 @@ protected:
 
 private:
     friend class PanelLabel;
+    void TextChanged(const PanelLabel *Label);
     void Arrange();
     int FitWidth(const PanelLabel *Label);
 
