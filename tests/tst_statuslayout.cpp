@@ -1,7 +1,10 @@
 #include "editor/fTextEdit.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
+
+#include <algorithm>
 
 using platform::StatusPanel;
 using platform::TwipsToPixels;
@@ -18,6 +21,7 @@ private slots:
     void textOfTheSameWidthMovesNothing();
     void panelDrawsItsTextAsALabel_data();
     void panelDrawsItsTextAsALabel();
+    void typedPanelsShowAsPainted();
 
 private:
     fTextEdit *Window = nullptr;
@@ -65,19 +69,19 @@ void tst_statuslayout::panelsFitTheirTexts() {
     int Right = -1;
     for (int i = 0; i < Panels.size(); ++i) {
         const StatusPanel &Panel = Panels[i];
-        const QLabel *Label = Panel.Widget();
+        const platform::PanelLabel *Label = Panel.Widget();
         // All but the first, the filler, fit their texts.
         const bool FitsText = i > 0;
         QVERIFY(Label->width() >= TwipsToPixels(Panel.MinWidth()));
         QVERIFY(Label->x() > Right);
         Right = Label->geometry().right();
         // A panel with nothing to show is as narrow as it may be.
-        if (FitsText && Label->text().isEmpty())
+        if (FitsText && Label->Text().isEmpty())
             QCOMPARE(Label->width(), TwipsToPixels(Panel.MinWidth()));
         if (FitsText)
             QVERIFY2(Label->contentsRect().width() >=
-                         Label->fontMetrics().horizontalAdvance(Label->text()),
-                     qPrintable(Label->text()));
+                         Label->fontMetrics().horizontalAdvance(Label->Text()),
+                     qPrintable(Label->Text()));
         QCOMPARE(Label->height(), Window->Status->height() - 1);
     }
     int Taken = 0;
@@ -114,7 +118,11 @@ void tst_statuslayout::panelDrawsItsTextAsALabel_data() {
     QTest::newRow("shown before") << QStringList{"12", "345", "12"} << 0;
     QTest::newRow("new after old") << QStringList{"12", "345"} << 0;
     QTest::newRow("larger font") << QStringList{"12", "345"} << 20;
+    // -1: the same font struck out, which changes no size.
+    QTest::newRow("struck-out font") << QStringList{"12", "34"} << -1;
     QTest::newRow("two lines") << QStringList{"1\n2"} << 0;
+    QTest::newRow("tab") << QStringList{"1\t2"} << 0;
+    QTest::newRow("wider than the minimum") << QStringList{"1234567890"} << 0;
 }
 
 // A panel's text stands where a plain label of the same frame, background, font and
@@ -127,26 +135,58 @@ void tst_statuslayout::panelDrawsItsTextAsALabel() {
         Panel.SetText(Text);
         Panel.Widget()->grab();
     }
-    if (FontPixels > 0) {
+    if (FontPixels != 0) {
         QFont Font = Window->Status->font();
-        Font.setPixelSize(FontPixels);
+        if (FontPixels > 0)
+            Font.setPixelSize(FontPixels);
+        else
+            Font.setStrikeOut(true);
         Window->Status->setFont(Font);
         Panel.SetText(Texts.first());
         Panel.Widget()->grab();
         Panel.SetText(Texts.last());
     }
     QTest::qWait(20);
-    QLabel *Shown = Panel.Widget();
-    QLabel Plain(Shown->text(), Window->Status);
+    platform::PanelLabel *Shown = Panel.Widget();
+    QLabel Plain(Shown->Text(), Window->Status);
     Plain.setFrameStyle(Shown->frameStyle());
     Plain.setTextFormat(Qt::PlainText);
     Plain.setAutoFillBackground(Shown->autoFillBackground());
     Plain.setContentsMargins(Shown->contentsMargins());
     Plain.setGeometry(Shown->geometry());
+    // The panel is as wide as the label would want to be.
+    QCOMPARE(Shown->width(), std::max(Plain.sizeHint().width(), Shown->minimumWidth()));
     const QImage Expected = Plain.grab().toImage();
     const QImage Drawn = Shown->grab().toImage();
     QCOMPARE(Drawn.size(), Expected.size());
     QVERIFY(Drawn == Expected);
+}
+
+// Typing repaints no more of a panel than its text; what the window shows
+// afterwards is what painting it whole gives.
+void tst_statuslayout::typedPanelsShowAsPainted() {
+    QVERIFY(QTest::qWaitForWindowActive(Window));
+    Window->txtText->setFocus();
+    const auto Type = [this](const QString &Keys) {
+        for (const QChar Key : Keys)
+            QTest::keyClick(Window->txtText, Key.toLatin1());
+        QCoreApplication::processEvents();
+    };
+    const QRect Bar = Window->Status->geometry();
+    for (const QString Keys : {"a", "bcdefghij", "\r", "klmnopqrstuvwxyz0123456789"}) {
+        if (Keys == QStringLiteral("\r"))
+            QTest::keyClick(Window->txtText, Qt::Key_Return);
+        else
+            Type(Keys);
+        QCoreApplication::processEvents();
+        const QImage Shown = Window->screen()->grabWindow(Window->winId()).toImage().copy(Bar);
+        const QImage Whole = Window->grab().toImage().copy(Bar);
+        QCOMPARE(Shown.size(), Whole.size());
+        QVERIFY2(Shown.convertToFormat(QImage::Format_RGB32) ==
+                     Whole.convertToFormat(QImage::Format_RGB32),
+                 qPrintable(Keys));
+    }
+    QCOMPARE(Window->Status->Panel(QStringLiteral("col")).Text(), QStringLiteral("27"));
 }
 
 QTEST_MAIN(tst_statuslayout)

@@ -4,11 +4,12 @@
 #include "platform/controls/dock.h"
 #include "platform/controls/twips.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
-#include <QHash>
-#include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QStaticText>
+#include <QPixmap>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -18,81 +19,129 @@ namespace {
 // Pixels above the panels, and between two of them.
 constexpr int TopMargin = 1;
 constexpr int Spacing = 2;
+constexpr Qt::Alignment PanelAlignment = Qt::AlignLeft | Qt::AlignVCenter;
 
-// A panel's label. The row and column panels change with nearly every key
-// and show the same few numbers again and again: each text is shaped once
-// and kept, and drawn where the label would draw it. A text of one line set
-// from the left, as every panel's is, starts at the left of the label's
-// contents and stands where any other text of the font would; any other
-// text is left to the label itself.
-class PanelLabel : public QLabel {
+// How a label sets its text: aligned, in the reading direction, with tabs.
+int TextFlags(Qt::LayoutDirection Direction) {
+    return int(QStyle::visualAlignment(Direction, PanelAlignment)) | Qt::TextExpandTabs;
+}
+constexpr int PanelFrame = QFrame::Panel | QFrame::Sunken;
+const QMargins PanelMargins(2, 0, 2, 0);
+
+// Assistive tools read a panel as static text named by what it shows, as
+// they would read a label.
+class PanelAccessible : public QAccessibleWidget {
 public:
-    using QLabel::QLabel;
+    explicit PanelAccessible(PanelLabel *Label)
+        : QAccessibleWidget(Label, QAccessible::StaticText) {}
 
-protected:
-    void changeEvent(QEvent *Event) override {
-        if (Event->type() == QEvent::FontChange) {
-            Shaped.clear();
-            ShapedFor = QRect();
-        }
-        QLabel::changeEvent(Event);
+    QString text(QAccessible::Text Kind) const override {
+        if (Kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const PanelLabel *>(widget())->Text();
+        return QAccessibleWidget::text(Kind);
     }
-
-    void paintEvent(QPaintEvent *Event) override {
-        const QString &Shown = text();
-        const bool Plain = (alignment() & Qt::AlignHorizontal_Mask) == Qt::AlignLeft &&
-                           margin() == 0 && layoutDirection() == Qt::LeftToRight &&
-                           !Shown.contains(QLatin1Char('\n')) && !Shown.isRightToLeft();
-        if (!Plain) {
-            QLabel::paintEvent(Event);
-            return;
-        }
-        QPainter Painter(this);
-        drawFrame(&Painter);
-        // A framed label with no indent of its own keeps its text half an
-        // "x" off the frame.
-        const int Indent = indent() >= 0 ? indent()
-                           : frameWidth() > 0
-                               ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
-                               : 0;
-        const QRect Room = contentsRect().adjusted(Indent, 0, 0, 0);
-        if (Room != ShapedFor) {
-            // Where the label sets a line vertically depends on the font, not
-            // on the text.
-            ShapedFor = Room;
-            Top = Painter.boundingRect(QRectF(Room), int(alignment()), QStringLiteral("0")).top();
-        }
-        auto Found = Shaped.constFind(Shown);
-        if (Found == Shaped.cend()) {
-            if (Shaped.size() > 200)
-                Shaped.clear();
-            QStaticText Text(Shown);
-            Text.setTextFormat(Qt::PlainText);
-            Text.prepare(QTransform(), font());
-            Found = Shaped.insert(Shown, Text);
-        }
-        Painter.setPen(
-            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-        Painter.drawStaticText(QPointF(Room.left(), Top), *Found);
-    }
-
-private:
-    QHash<QString, QStaticText> Shaped;
-    QRect ShapedFor;
-    qreal Top = 0;
 };
+
+QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object) {
+    if (ClassName != QLatin1String(PanelLabel::staticMetaObject.className()))
+        return nullptr;
+    auto *Label = qobject_cast<PanelLabel *>(Object);
+    return Label != nullptr ? new PanelAccessible(Label) : nullptr;
+}
+
 } // namespace
 
-StatusPanel::StatusPanel(const QString &Key, QLabel *Label, int MinWidthTwips)
+PanelLabel::PanelLabel(const QString &Text, StatusBar *Bar) : QFrame(Bar), Bar(Bar), Shown(Text) {
+    QAccessible::installFactory(PanelFactory);
+    setFrameStyle(PanelFrame);
+    // A panel paints its own background, the bar's colour: a new number
+    // then repaints the panel alone, not the bar and the window behind it.
+    setAutoFillBackground(true);
+    setContentsMargins(PanelMargins);
+}
+
+void PanelLabel::SetText(const QString &Text) {
+    if (Text == Shown)
+        return;
+    Shown = Text;
+    // The bar moves the panels at once where the width changes, which
+    // repaints this one whole; else the frame around the text stays.
+    Bar->TextChanged(this);
+    update(contentsRect());
+    if (accessibleName().isEmpty()) {
+        QAccessibleEvent Event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&Event);
+    }
+}
+
+void PanelLabel::changeEvent(QEvent *Event) {
+    switch (Event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        Drawn.clear();
+        break;
+    default:
+        break;
+    }
+    QFrame::changeEvent(Event);
+}
+
+void PanelLabel::resizeEvent(QResizeEvent *Event) {
+    Drawn.clear();
+    QFrame::resizeEvent(Event);
+}
+
+// The whole panel as a label of the same frame, background and font draws
+// it: a framed label keeps its text half an "x" off the frame.
+void PanelLabel::Draw(QPainter &Painter) {
+    Painter.setFont(font());
+    Painter.fillRect(rect(), palette().brush(backgroundRole()));
+    drawFrame(&Painter);
+    const QRect Room =
+        contentsRect().adjusted(fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2, 0, 0, 0);
+    style()->drawItemText(&Painter, Room, TextFlags(layoutDirection()), palette(), isEnabled(),
+                          Shown, foregroundRole());
+}
+
+// The row and column panels show the same few numbers again and again:
+// each is drawn once for the panel's size and font and kept, and a paint
+// copies what it covers.
+void PanelLabel::paintEvent(QPaintEvent *Event) {
+    QPainter Painter(this);
+    const qreal Ratio = Painter.device()->devicePixelRatio();
+    if (Ratio != DrawnRatio) {
+        Drawn.clear();
+        DrawnRatio = Ratio;
+    }
+    auto Found = Drawn.constFind(Shown);
+    if (Found == Drawn.cend()) {
+        if (Drawn.size() > 200)
+            Drawn.clear();
+        QPixmap Picture(size() * Ratio);
+        Picture.setDevicePixelRatio(Ratio);
+        QPainter Into(&Picture);
+        Draw(Into);
+        Into.end();
+        Found = Drawn.insert(Shown, Picture);
+    }
+    const QRect Area = Event->rect();
+    Painter.drawPixmap(Area, *Found,
+                       QRectF(QPointF(Area.topLeft()) * Ratio, QSizeF(Area.size()) * Ratio));
+}
+
+StatusPanel::StatusPanel(const QString &Key, PanelLabel *Label, int MinWidthTwips)
     : PanelKey(Key), Label(Label), MinWidthTwips(MinWidthTwips) {}
 
 QString StatusPanel::Text() const {
-    return Label != nullptr ? Label->text() : QString();
+    return Label != nullptr ? Label->Text() : QString();
 }
 
 void StatusPanel::SetText(const QString &Text) {
     if (Label != nullptr)
-        Label->setText(Text);
+        Label->SetText(Text);
 }
 
 StatusBar::StatusBar(QWidget *Parent, int HeightTwips)
@@ -104,14 +153,8 @@ StatusBar::StatusBar(QWidget *Parent, int HeightTwips)
 void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize AutoSize,
                          int MinWidthTwips) {
     auto *Label = new PanelLabel(Text, this);
-    Label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Label->setTextFormat(Qt::PlainText);
-    // A panel paints its own background, the bar's colour: a new number
-    // then repaints the panel alone, not the bar and the window behind it.
-    Label->setAutoFillBackground(true);
-    Label->setContentsMargins(2, 0, 2, 0);
     Label->setMinimumWidth(TwipsToPixels(MinWidthTwips));
-    // No accessible name of its own: a label is read out as the text it
+    // No accessible name of its own: a panel is read out as the text it
     // shows, and announces each change of it.
     Entries.append(StatusPanel(Key, Label, MinWidthTwips));
     Sizings.append(AutoSize);
@@ -119,8 +162,7 @@ void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize Auto
     Arrange();
 }
 
-// A panel's new text reaches the bar as a layout request; one set while the
-// bar was hidden is laid out when it shows.
+// Panels set while the bar was hidden are laid out when it shows.
 bool StatusBar::event(QEvent *Event) {
     if (Event->type() == QEvent::FontChange)
         FitWidths.clear();
@@ -137,23 +179,46 @@ void StatusBar::resizeEvent(QResizeEvent *) {
 // Measuring a text shapes it; the row and column numbers come back again
 // and again, and every panel has the bar's font and frame, so a width is
 // known by the text and the panel's minimum width.
-int StatusBar::FitWidth(const QLabel *Label) {
-    const QPair<int, QString> Key(Label->minimumWidth(), Label->text());
+int StatusBar::FitWidth(const PanelLabel *Label) {
+    const QPair<int, QString> Key(Label->minimumWidth(), Label->Text());
     const auto Known = FitWidths.constFind(Key);
     if (Known != FitWidths.cend())
         return *Known;
     if (FitWidths.size() > 1000)
         FitWidths.clear();
-    const int Width = Label->sizeHint().width();
+    // As a label measures itself: its text, a whole "x" more for the
+    // half "x" that keeps the text off the frame on either side, and the
+    // contents margins.
+    const QFontMetrics Metrics = Label->fontMetrics();
+    const int Indent = Metrics.horizontalAdvance(QLatin1Char('x'));
+    const int Margins = PanelMargins.left() + PanelMargins.right();
+    const int Flags = TextFlags(Label->layoutDirection()) & ~int(Qt::AlignVCenter);
+    const QRect Text =
+        Metrics.boundingRect(0, 0, 2000 - Indent - Margins, 2000, Flags, Label->Text());
+    const int Width = std::max(Text.width() + Indent + Margins, Label->minimumWidth());
     FitWidths.insert(Key, Width);
     return Width;
+}
+
+// A panel that fits its text keeps its place while the new text wants the
+// width the old one had; most new numbers are as wide as the last.
+void StatusBar::TextChanged(const PanelLabel *Label) {
+    for (int i = 0; i < Entries.size(); ++i)
+        if (Entries[i].Widget() == Label) {
+            if (Sizings[i] == PanelSize::Spring ||
+                (i < Widths.size() &&
+                 std::max(Label->minimumWidth(), FitWidth(Label)) == Widths[i]))
+                return;
+            break;
+        }
+    Arrange();
 }
 
 void StatusBar::Arrange() {
     QList<int> Wanted;
     int Fixed = 0;
     for (int i = 0; i < Entries.size(); ++i) {
-        const QLabel *Label = Entries[i].Widget();
+        const PanelLabel *Label = Entries[i].Widget();
         const bool Spring = Sizings[i] == PanelSize::Spring;
         const int Width =
             Spring ? Label->minimumWidth() : std::max(Label->minimumWidth(), FitWidth(Label));

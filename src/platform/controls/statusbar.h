@@ -1,33 +1,62 @@
 #pragma once
 
+#include <QFrame>
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
-class QLabel;
-
 namespace platform {
+
+class StatusBar;
 
 enum class PanelSize {
     Spring,   // takes the width the other panels leave
     Contents, // fits its text
 };
 
+// What one panel shows: a line of text in a sunken frame, drawn as a label
+// of the bar's font would draw it. The row and column panels change with
+// nearly every key: a new text repaints the panel's contents alone, and the
+// bar moves the panels only when a width changes.
+class PanelLabel : public QFrame {
+    Q_OBJECT
+
+public:
+    PanelLabel(const QString &Text, StatusBar *Bar);
+
+    const QString &Text() const { return Shown; }
+    void SetText(const QString &Text);
+
+protected:
+    void changeEvent(QEvent *Event) override;
+    void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+
+private:
+    void Draw(QPainter &Painter);
+
+    StatusBar *Bar;
+    QString Shown;
+    QHash<QString, QPixmap> Drawn;
+    qreal DrawnRatio = 0;
+};
+
 class StatusPanel {
 public:
-    StatusPanel(const QString &Key, QLabel *Label, int MinWidthTwips);
+    StatusPanel(const QString &Key, PanelLabel *Label, int MinWidthTwips);
 
     const QString &Key() const { return PanelKey; }
     QString Text() const;
     void SetText(const QString &Text);
     int MinWidth() const { return MinWidthTwips; }
-    QLabel *Widget() const { return Label; }
+    PanelLabel *Widget() const { return Label; }
 
 private:
     QString PanelKey;
-    QLabel *Label;
+    PanelLabel *Label;
     int MinWidthTwips;
 };
 
@@ -51,8 +80,10 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    friend class PanelLabel;
+    void TextChanged(const PanelLabel *Label);
     void Arrange();
-    int FitWidth(const QLabel *Label);
+    int FitWidth(const PanelLabel *Label);
 
     QList<StatusPanel> Entries;
     QList<PanelSize> Sizings;
