@@ -81,7 +81,13 @@ void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
         for (const QChar Ch : Insert)
             QTest::sendKeyEvent(QTest::Click, Text, Qt::Key_unknown, QString(Ch), Qt::NoModifier);
     } else if (Action == "enter") {
-        QTest::keyClick(Text, Qt::Key_Return);
+        // Insert names the key: Return, the keypad's Enter or Shift+Return.
+        if (Insert == "keypad")
+            QTest::keyClick(Text, Qt::Key_Enter, Qt::KeypadModifier);
+        else if (Insert == "shift")
+            QTest::keyClick(Text, Qt::Key_Return, Qt::ShiftModifier);
+        else
+            QTest::keyClick(Text, Qt::Key_Return);
     } else if (Action == "paste") {
         QGuiApplication::clipboard()->setText(Insert);
         QTest::keyClick(Text, Qt::Key_V, Qt::ControlModifier);
@@ -141,6 +147,12 @@ void tst_sizelimit::edits_data() {
                                       << "" << 29999 << false;
     QTest::newRow("enter, one under") << 29998 << 0 << false << "enter"
                                       << "" << 29998 << true;
+    QTest::newRow("keypad enter, two under") << 29997 << 0 << false << "enter"
+                                             << "keypad" << 29999 << false;
+    QTest::newRow("keypad enter, one under") << 29998 << 0 << false << "enter"
+                                             << "keypad" << 29998 << true;
+    QTest::newRow("shift+return, one under") << 29998 << 0 << false << "enter"
+                                             << "shift" << 29998 << true;
     QTest::newRow("paste, fits") << 29995 << 0 << false << "paste"
                                  << "a\nb" << 29999 << false;
     QTest::newRow("paste, a line end passes") << 29996 << 0 << false << "paste"

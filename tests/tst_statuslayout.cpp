@@ -151,7 +151,8 @@ void tst_statuslayout::panelDrawsItsTextAsALabel() {
     QLabel Plain(Shown->Text(), Window->Status);
     Plain.setFrameStyle(Shown->frameStyle());
     Plain.setTextFormat(Qt::PlainText);
-    Plain.setAutoFillBackground(Shown->autoFillBackground());
+    // A panel fills its background itself.
+    Plain.setAutoFillBackground(true);
     Plain.setContentsMargins(Shown->contentsMargins());
     Plain.setGeometry(Shown->geometry());
     // The panel is as wide as the label would want to be.

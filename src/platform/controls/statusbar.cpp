@@ -54,9 +54,10 @@ QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object) {
 PanelLabel::PanelLabel(const QString &Text, StatusBar *Bar) : QFrame(Bar), Bar(Bar), Shown(Text) {
     QAccessible::installFactory(PanelFactory);
     setFrameStyle(PanelFrame);
-    // A panel paints its own background, the bar's colour: a new number
-    // then repaints the panel alone, not the bar and the window behind it.
-    setAutoFillBackground(true);
+    // A panel paints every pixel of itself, the background in the bar's
+    // colour too: a new number then repaints the panel alone, not the bar
+    // and the window behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setContentsMargins(PanelMargins);
 }
 

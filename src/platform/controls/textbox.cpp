@@ -300,8 +300,11 @@ void TextBox::SetSizeLimit(qint32 Limit) {
 QString TextBox::KeyInsertion(const QKeyEvent *Event) const {
     if (isReadOnly())
         return QString();
-    if (Event->matches(QKeySequence::InsertParagraphSeparator) ||
-        Event->matches(QKeySequence::InsertLineSeparator))
+    // The desktop's key bindings put a line break on Return and Enter alone;
+    // asking them for every letter typed would look them all up each time.
+    const bool Break = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    if (Break && (Event->matches(QKeySequence::InsertParagraphSeparator) ||
+                  Event->matches(QKeySequence::InsertLineSeparator)))
         return QStringLiteral("\n");
     const QString Text = Event->text();
     if (Text.isEmpty())
