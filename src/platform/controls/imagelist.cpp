@@ -12,17 +12,18 @@ namespace platform {
 namespace {
 
 // The drawing of Name at Size, as the build stored it: premultiplied RGBA
-// pixels, row by row, in the resource ":/WxH/Name.rgba". The image reads
-// them where they lie in the program; a null image where there is none.
+// pixels, row by row, in the resource ":/WxH/Name.rgba"; a null image where
+// there is none.
 QImage Drawing(const QString &Name, QSize Size) {
     const QResource File(
         QStringLiteral(":/%1x%2/%3.rgba").arg(Size.width()).arg(Size.height()).arg(Name));
-    const qint64 Bytes = qint64(Size.width()) * Size.height() * 4;
-    if (!File.isValid() || File.compressionAlgorithm() != QResource::NoCompression ||
-        File.size() != Bytes)
+    const QByteArray Pixels = File.uncompressedData();
+    if (Pixels.size() != qsizetype(Size.width()) * Size.height() * 4)
         return QImage();
-    return QImage(File.data(), Size.width(), Size.height(), Size.width() * 4,
-                  QImage::Format_RGBA8888_Premultiplied);
+    // Converted into an image of its own: Pixels go with this function.
+    return QImage(reinterpret_cast<const uchar *>(Pixels.constData()), Size.width(), Size.height(),
+                  Size.width() * 4, QImage::Format_RGBA8888_Premultiplied)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // Shows the drawings of one image made at build time, each at its own size
@@ -62,7 +63,7 @@ public:
             return QPixmap();
         if (Image.size() != Size)
             Image = Image.scaled(Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QPixmap Pix = QPixmap::fromImage(Image);
+        QPixmap Pix = QPixmap::fromImage(std::move(Image));
         if (Mask.isValid())
             Pix.setMask(Pix.createMaskFromColor(Mask, Qt::MaskInColor));
         Pix.setDevicePixelRatio(Scale);
