@@ -23,6 +23,8 @@ private slots:
     void designSettings();
     void toolbarEntries();
     void toolbarImagesAreDrawn();
+    void imagesAtOtherRatiosAreScaled();
+    void maskColourIsTransparent();
     void panels();
     void buttonClickReachesHandler();
     void captionShowsPathAsItIs();
@@ -200,6 +202,45 @@ void tst_window::toolbarImagesAreDrawn() {
     QVERIFY(Small == Drawn(QStringLiteral(":/artwork/scrivlo-16.svg"), QSize(16, 16)));
     const QImage SmallTwice = Premultiplied(Icon.pixmap(QSize(16, 16), 2.0));
     QVERIFY(SmallTwice == Drawn(QStringLiteral(":/artwork/scrivlo.svg"), QSize(32, 32)));
+}
+
+void tst_window::imagesAtOtherRatiosAreScaled() {
+    // A pixel ratio with no drawing of its own, 1.5 say, shows the smallest
+    // larger drawing scaled down, at the size asked for.
+    const QPixmap Pix = Window->Images->Icon(QStringLiteral("save")).pixmap(QSize(16, 16), 1.5);
+    QCOMPARE(Pix.size(), QSize(24, 24));
+    const QImage Larger = Drawn(QStringLiteral(":/artwork/save.svg"), QSize(32, 32));
+    QVERIFY(Premultiplied(Pix) ==
+            Larger.scaled(QSize(24, 24), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // The window icon, drawn at 48, 64 and 96 px among others, shows its
+    // 48 px drawing at 40.
+    const QPixmap Icon = Window->windowIcon().pixmap(QSize(32, 32), 1.25);
+    QCOMPARE(Icon.size(), QSize(40, 40));
+    QVERIFY(Premultiplied(Icon) ==
+            Drawn(QStringLiteral(":/artwork/scrivlo.svg"), QSize(48, 48))
+                .scaled(QSize(40, 40), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void tst_window::maskColourIsTransparent() {
+    // The window's list has a mask colour its images do not use; one that
+    // "new" uses, the white of its page, comes out transparent where the
+    // artwork shows it, and only there.
+    platform::ImageList White(Window, 16, 16, QColor(Qt::white));
+    White.Add(QStringLiteral("new"), QStringLiteral("new"));
+    const QImage Shown = White.Icon(QStringLiteral("new"))
+                             .pixmap(QSize(16, 16), 1.0)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    const QImage Artwork = Drawn(QStringLiteral(":/artwork/new.svg"), QSize(16, 16))
+                               .convertToFormat(QImage::Format_ARGB32);
+    int Masked = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool IsWhite = Artwork.pixel(x, y) == qRgba(255, 255, 255, 255);
+            Masked += IsWhite;
+            QCOMPARE(qAlpha(Shown.pixel(x, y)) == 0, IsWhite || qAlpha(Artwork.pixel(x, y)) == 0);
+        }
+    QVERIFY(Masked > 16);
 }
 
 void tst_window::panels() {
