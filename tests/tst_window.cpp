@@ -23,6 +23,8 @@ private slots:
     void designSettings();
     void toolbarEntries();
     void toolbarImagesAreDrawn();
+    void imagesAtOtherRatiosAreScaled();
+    void maskColourIsTransparent();
     void panels();
     void buttonClickReachesHandler();
     void captionShowsPathAsItIs();
@@ -123,10 +125,31 @@ void tst_window::toolbarEntries() {
     QCOMPARE(Window->Images->Keys(), QStringList({"new", "open", "save", "saveas", "print"}));
 }
 
+namespace {
+
+// Source drawn at Pixels as the screen's premultiplied surface draws it.
+QImage Drawn(const QString &Source, QSize Pixels) {
+    QImage Image(Pixels, QImage::Format_ARGB32_Premultiplied);
+    Image.fill(Qt::transparent);
+    QSvgRenderer Renderer(Source);
+    if (!Renderer.isValid())
+        return QImage();
+    QPainter Painter(&Image);
+    Renderer.render(&Painter);
+    return Image;
+}
+
+QImage Premultiplied(const QPixmap &Pix) {
+    return Pix.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
 void tst_window::toolbarImagesAreDrawn() {
     // Each image draws something at 16 px and at twice the pixel ratio (a
-    // missing SVG plugin or resource leaves them blank), the mask colour
-    // comes out transparent, and no two images are alike.
+    // missing drawing leaves them blank), the mask colour comes out
+    // transparent, no two images are alike, and each is its SVG artwork
+    // drawn at that size in device pixels, not a smaller drawing scaled up.
     QList<QImage> Seen;
     for (const QString &Key : Window->Images->Keys()) {
         for (qreal Ratio : {1.0, 2.0}) {
@@ -142,49 +165,82 @@ void tst_window::toolbarImagesAreDrawn() {
                 }
             QVERIFY2(Drawn > Image.width() * Image.height() / 8, qPrintable(Key));
             QCOMPARE(Mask, 0);
+            QPixmap Artwork = QPixmap::fromImage(
+                ::Drawn(QStringLiteral(":/artwork/%1.svg").arg(Key), Pix.size()));
+            Artwork.setMask(Artwork.createMaskFromColor(QColor(0xC0, 0xC0, 0xC0)));
+            QVERIFY2(Premultiplied(Pix) == Premultiplied(Artwork), qPrintable(Key));
             if (Ratio == 1.0) {
                 QVERIFY2(!Seen.contains(Image), qPrintable(Key));
                 Seen << Image;
             }
         }
     }
-    // The window icon is drawn from its vector source at every pixel ratio,
-    // through the SVG icon engine: a bitmap fallback would be scaled up.
-    for (qreal Ratio : {1.0, 2.0}) {
-        const QSize Pixels = QSize(32, 32) * Ratio;
-        const QImage Icon = Window->windowIcon()
-                                .pixmap(QSize(32, 32), Ratio)
-                                .toImage()
-                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QCOMPARE(Icon.size(), Pixels);
-        QImage Drawn(Pixels, QImage::Format_ARGB32_Premultiplied);
-        Drawn.fill(Qt::transparent);
-        QSvgRenderer Source(QStringLiteral(":/scrivlo.svg"));
-        QVERIFY(Source.isValid());
-        QPainter Painter(&Drawn);
-        Source.render(&Painter);
-        Painter.end();
-        QVERIFY(Icon == Drawn);
-        int Opaque = 0;
-        for (int y = 0; y < Icon.height(); ++y)
-            for (int x = 0; x < Icon.width(); ++x)
-                Opaque += qAlpha(Icon.pixel(x, y)) == 255;
-        QVERIFY(Opaque > Icon.width() * Icon.height() / 2);
+    // The window icon is its SVG artwork drawn at each size a window system
+    // is offered and at twice the pixel ratio: a smaller drawing scaled up
+    // would blur.
+    const QIcon Icon = Window->windowIcon();
+    QCOMPARE(Icon.availableSizes(), QList<QSize>({QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
+    for (int Size : {32, 48}) {
+        for (qreal Ratio : {1.0, 2.0}) {
+            const QSize Pixels = QSize(Size, Size) * Ratio;
+            const QImage Shown = Premultiplied(Icon.pixmap(QSize(Size, Size), Ratio));
+            QCOMPARE(Shown.size(), Pixels);
+            const QImage Artwork = Drawn(QStringLiteral(":/artwork/scrivlo.svg"), Pixels);
+            QVERIFY(!Artwork.isNull());
+            QVERIFY(Shown == Artwork);
+            int Opaque = 0;
+            for (int y = 0; y < Shown.height(); ++y)
+                for (int x = 0; x < Shown.width(); ++x)
+                    Opaque += qAlpha(Shown.pixel(x, y)) == 255;
+            QVERIFY(Opaque > Shown.width() * Shown.height() / 2);
+        }
     }
     // At 16 px, as title bars and task lists show it, the window icon is the
-    // drawing made for that size, not the larger one scaled down.
-    const QImage Small = Window->windowIcon()
+    // drawing made for that size, not the larger one scaled down; at twice
+    // the pixel ratio it is the larger one drawn at 32 px.
+    const QImage Small = Premultiplied(Icon.pixmap(QSize(16, 16), 1.0));
+    QVERIFY(Small == Drawn(QStringLiteral(":/artwork/scrivlo-16.svg"), QSize(16, 16)));
+    const QImage SmallTwice = Premultiplied(Icon.pixmap(QSize(16, 16), 2.0));
+    QVERIFY(SmallTwice == Drawn(QStringLiteral(":/artwork/scrivlo.svg"), QSize(32, 32)));
+}
+
+void tst_window::imagesAtOtherRatiosAreScaled() {
+    // A pixel ratio with no drawing of its own, 1.5 say, shows the smallest
+    // larger drawing scaled down, at the size asked for.
+    const QPixmap Pix = Window->Images->Icon(QStringLiteral("save")).pixmap(QSize(16, 16), 1.5);
+    QCOMPARE(Pix.size(), QSize(24, 24));
+    const QImage Larger = Drawn(QStringLiteral(":/artwork/save.svg"), QSize(32, 32));
+    QVERIFY(Premultiplied(Pix) ==
+            Larger.scaled(QSize(24, 24), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // The window icon, drawn at 48, 64 and 96 px among others, shows its
+    // 48 px drawing at 40.
+    const QPixmap Icon = Window->windowIcon().pixmap(QSize(32, 32), 1.25);
+    QCOMPARE(Icon.size(), QSize(40, 40));
+    QVERIFY(Premultiplied(Icon) ==
+            Drawn(QStringLiteral(":/artwork/scrivlo.svg"), QSize(48, 48))
+                .scaled(QSize(40, 40), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void tst_window::maskColourIsTransparent() {
+    // The window's list has a mask colour its images do not use; one that
+    // "new" uses, the white of its page, comes out transparent where the
+    // artwork shows it, and only there.
+    platform::ImageList White(Window, 16, 16, QColor(Qt::white));
+    White.Add(QStringLiteral("new"), QStringLiteral("new"));
+    const QImage Shown = White.Icon(QStringLiteral("new"))
                              .pixmap(QSize(16, 16), 1.0)
                              .toImage()
-                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage Drawn(16, 16, QImage::Format_ARGB32_Premultiplied);
-    Drawn.fill(Qt::transparent);
-    QSvgRenderer Source(QStringLiteral(":/scrivlo-16.svg"));
-    QVERIFY(Source.isValid());
-    QPainter Painter(&Drawn);
-    Source.render(&Painter);
-    Painter.end();
-    QVERIFY(Small == Drawn);
+                             .convertToFormat(QImage::Format_ARGB32);
+    const QImage Artwork = Drawn(QStringLiteral(":/artwork/new.svg"), QSize(16, 16))
+                               .convertToFormat(QImage::Format_ARGB32);
+    int Masked = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool IsWhite = Artwork.pixel(x, y) == qRgba(255, 255, 255, 255);
+            Masked += IsWhite;
+            QCOMPARE(qAlpha(Shown.pixel(x, y)) == 0, IsWhite || qAlpha(Artwork.pixel(x, y)) == 0);
+        }
+    QVERIFY(Masked > 16);
 }
 
 void tst_window::panels() {

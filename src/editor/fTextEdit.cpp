@@ -8,7 +8,7 @@ const QString fTextEdit::NoFile = QStringLiteral("New document");
 
 fTextEdit::fTextEdit() {
     SetCaption(QStringLiteral("Scrivlo"));
-    SetIcon(QStringLiteral(":/scrivlo.svg"), QStringLiteral(":/scrivlo-16.svg"));
+    SetIcon(QStringLiteral("scrivlo"));
     SetClientSize(7575, 4605);
     SetBackColor(ButtonFace);
     SetFont(QStringLiteral("MS Sans Serif"), 8.25, true, 204);
@@ -80,7 +80,7 @@ void fTextEdit::CreateStatus() {
 void fTextEdit::CreateImages() {
     Images = new platform::ImageList(this, 16, 16, ButtonFace);
     for (const char *Key : {"new", "open", "save", "saveas", "print"})
-        Images->Add(QLatin1String(Key), QStringLiteral(":/%1.svg").arg(QLatin1String(Key)));
+        Images->Add(QLatin1String(Key), QLatin1String(Key));
 }
 
 void fTextEdit::Form_Load() {

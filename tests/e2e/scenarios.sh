@@ -398,3 +398,17 @@ scenario_screen_reader_reads_status() {
     fail "the panels read $(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree") after typing"
   note "the panels read [][Modified][Row][2][Col][2] after typing"
 }
+
+# Painting the window, its always-shown vertical scroll bar included, leaves
+# the program with at most one of Qt's pooled helper threads: the raster
+# engine would start one for each piece of a long fill, up to one a core,
+# each holding a stack and an allocator arena of its own. (On a machine of
+# one core there is at most one in any case.)
+scenario_paints_with_one_helper_thread() {
+  start_scrivlo
+  type_two_lines
+  local pooled
+  pooled=$(cat /proc/"$SCRIVLO_PID"/task/*/comm | grep -c '^Thread (pooled)$' || true)
+  note "pooled helper threads: $pooled of $(nproc) cores"
+  [ "$pooled" -le 1 ] || fail "$pooled pooled threads after the first paints, expected at most 1"
+}

@@ -35,10 +35,15 @@ void Form::SetCaption(const QString &Caption) {
     setWindowTitle(Title);
 }
 
-void Form::SetIcon(const QString &Source, const QString &Small) {
+void Form::SetIcon(const QString &Name) {
     // The application's icon, so that every message box and dialog shows it
-    // too, not only this window.
-    QApplication::setWindowIcon(VectorIcon(Source, Small));
+    // too, not only this window. A window system is offered the sizes a
+    // title bar, a task list and a switcher show; the larger drawings are
+    // those sizes at twice the pixel ratio.
+    const QList<QSize> Offered = {QSize(16, 16), QSize(32, 32), QSize(48, 48)};
+    QList<QSize> Drawn = Offered;
+    Drawn << QSize(64, 64) << QSize(96, 96);
+    QApplication::setWindowIcon(DrawnIcon(Name, Drawn, Offered));
 }
 
 void Form::SetBackColor(QColor Color) {

@@ -30,9 +30,9 @@ public:
 
     // The title bar shows Caption as it is, "[*]" included.
     void SetCaption(const QString &Caption);
-    // The window icon, drawn from an SVG source at every size asked for, or
-    // from Small, where given, at 16 px. Every window of the program shows it.
-    void SetIcon(const QString &Source, const QString &Small = QString());
+    // The window icon: the drawings of Name the build made at 16, 32, 48, 64
+    // and 96 px (see DrawnIcon). Every window of the program shows it.
+    void SetIcon(const QString &Name);
     void SetBackColor(QColor Color);
     // The window's default font. Qt draws all text from Unicode, so the
     // character set picks no glyphs; it is kept as the design gave it.

@@ -5,28 +5,43 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
-
-#include <memory>
+#include <QResource>
 
 namespace platform {
 
 namespace {
 
-// Draws an SVG source at whatever size and pixel ratio is asked for, once
-// each: a tool bar repaints its buttons often. Each source is read once.
-// Pixels of the mask colour, where one is given, come out transparent.
-// Sizes, where given, are the ones offered to a window system that asks
-// which there are; it would otherwise draw several large ones at start-up.
-class VectorEngine : public QIconEngine {
+// The drawing of Name at Size, as the build stored it: premultiplied RGBA
+// pixels, row by row, in the resource ":/WxH/Name.rgba"; a null image where
+// there is none.
+QImage Drawing(const QString &Name, QSize Size) {
+    const QResource File(
+        QStringLiteral(":/%1x%2/%3.rgba").arg(Size.width()).arg(Size.height()).arg(Name));
+    const QByteArray Pixels = File.uncompressedData();
+    if (Pixels.size() != qsizetype(Size.width()) * Size.height() * 4)
+        return QImage();
+    // Converted into an image of its own: Pixels go with this function.
+    return QImage(reinterpret_cast<const uchar *>(Pixels.constData()), Size.width(), Size.height(),
+                  Size.width() * 4, QImage::Format_RGBA8888_Premultiplied)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Shows the drawings of one image made at build time, each at its own size
+// in device pixels: the one of the size asked for as it is, else the
+// smallest larger one (or the largest) scaled, once each size and pixel
+// ratio: a tool bar repaints its buttons often. Pixels of the mask colour,
+// where one is given, come out transparent. The sizes offered, where given,
+// are the ones a window system that asks which there are is told of; it
+// would otherwise take every drawing at start-up.
+class DrawnEngine : public QIconEngine {
 public:
-    VectorEngine(const QString &Source, QColor Mask, const QString &Small = QString(),
-                 const QList<QSize> &Sizes = {})
-        : Source(Source), Small(Small), Mask(Mask), Sizes(Sizes) {}
+    DrawnEngine(const QString &Name, const QList<QSize> &Sizes, QColor Mask,
+                const QList<QSize> &Offered = {})
+        : Name(Name), Sizes(Sizes), Mask(Mask), Offered(Offered) {}
 
-    QIconEngine *clone() const override { return new VectorEngine(Source, Mask, Small, Sizes); }
+    QIconEngine *clone() const override { return new DrawnEngine(Name, Sizes, Mask, Offered); }
 
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return Sizes; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return Offered; }
 
     void paint(QPainter *Painter, const QRect &Rect, QIcon::Mode Mode,
                QIcon::State State) override {
@@ -40,46 +55,52 @@ public:
 
     // Size is in device pixels, as QIcon hands it over.
     QPixmap scaledPixmap(const QSize &Size, QIcon::Mode, QIcon::State, qreal Scale) override {
-        for (const QPixmap &Drawn : std::as_const(Drawings))
-            if (Drawn.size() == Size && Drawn.devicePixelRatio() == Scale)
-                return Drawn;
-        QImage Image(Size, QImage::Format_ARGB32_Premultiplied);
-        Image.fill(Qt::transparent);
-        {
-            const bool UseSmall = !Small.isEmpty() && Size.width() <= 16;
-            std::unique_ptr<QSvgRenderer> &Renderer = UseSmall ? SmallRenderer : SourceRenderer;
-            if (!Renderer)
-                Renderer = std::make_unique<QSvgRenderer>(UseSmall ? Small : Source);
-            QPainter Painter(&Image);
-            Renderer->render(&Painter);
-        }
-        QPixmap Pix = QPixmap::fromImage(Image);
+        for (const QPixmap &Shown : std::as_const(Pixmaps))
+            if (Shown.size() == Size && Shown.devicePixelRatio() == Scale)
+                return Shown;
+        QImage Image = Drawing(Name, Nearest(Size));
+        if (Image.isNull())
+            return QPixmap();
+        if (Image.size() != Size)
+            Image = Image.scaled(Size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPixmap Pix = QPixmap::fromImage(std::move(Image));
         if (Mask.isValid())
             Pix.setMask(Pix.createMaskFromColor(Mask, Qt::MaskInColor));
         Pix.setDevicePixelRatio(Scale);
-        Drawings.append(Pix);
+        Pixmaps.append(Pix);
         return Pix;
     }
 
     QSize actualSize(const QSize &Size, QIcon::Mode, QIcon::State) override { return Size; }
 
 private:
-    QString Source;
-    // Drawn instead of Source at 16 device pixels and below, where a scaled
-    // drawing blurs.
-    QString Small;
-    QColor Mask;
+    // The drawing to show at Size: scaling down blurs less than scaling up.
+    QSize Nearest(QSize Size) const {
+        QSize Best;
+        for (const QSize &Drawn : Sizes) {
+            if (Drawn == Size)
+                return Drawn;
+            const bool Covers = Drawn.width() >= Size.width() && Drawn.height() >= Size.height();
+            const bool BestCovers =
+                Best.isValid() && Best.width() >= Size.width() && Best.height() >= Size.height();
+            if (!Best.isValid() || (Covers && (!BestCovers || Drawn.width() < Best.width())) ||
+                (!Covers && !BestCovers && Drawn.width() > Best.width()))
+                Best = Drawn;
+        }
+        return Best;
+    }
+
+    QString Name;
     QList<QSize> Sizes;
-    std::unique_ptr<QSvgRenderer> SourceRenderer;
-    std::unique_ptr<QSvgRenderer> SmallRenderer;
-    QList<QPixmap> Drawings;
+    QColor Mask;
+    QList<QSize> Offered;
+    QList<QPixmap> Pixmaps;
 };
 
 } // namespace
 
-QIcon VectorIcon(const QString &Source, const QString &Small) {
-    return QIcon(
-        new VectorEngine(Source, QColor(), Small, {QSize(16, 16), QSize(32, 32), QSize(48, 48)}));
+QIcon DrawnIcon(const QString &Name, const QList<QSize> &Sizes, const QList<QSize> &Offered) {
+    return QIcon(new DrawnEngine(Name, Sizes, QColor(), Offered));
 }
 
 ImageList::ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor)
@@ -111,7 +132,8 @@ QIcon ImageList::Icon(const QString &Key) const {
     const Image *Entry = Find(Key);
     if (Entry == nullptr)
         return QIcon();
-    return QIcon(new VectorEngine(Entry->Source, Mask));
+    const QSize Size(Width, Height);
+    return QIcon(new DrawnEngine(Entry->Source, {Size, Size * 2}, Mask));
 }
 
 } // namespace platform

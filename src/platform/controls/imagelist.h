@@ -4,13 +4,16 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 namespace platform {
 
 // Keyed images of one size. Pixels of the mask colour show as transparent.
-// The images are vector sources, drawn afresh for each size and pixel
-// ratio the screen asks for.
+// Each image's Source names its drawings, made at build time from our SVG
+// artwork at the list's size and at twice it (for a screen of twice the
+// pixel ratio): the resources ":/WxH/Source.rgba" (see DrawnIcon). Other
+// sizes are scaled from the nearest drawing.
 class ImageList : public QObject {
 public:
     ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor);
@@ -36,9 +39,11 @@ private:
     QList<Image> Images;
 };
 
-// An SVG source as an icon, drawn for each size and pixel ratio asked for;
-// Small, where given, is the drawing made for 16 px; it offers a window
-// system 16, 32 and 48 pixel images.
-QIcon VectorIcon(const QString &Source, const QString &Small = QString());
+// The icon of the drawings of Name that the build made at each of Sizes
+// (device pixels), the resources ":/WxH/Name.rgba" of premultiplied RGBA
+// pixels; a size drawn for is shown as drawn, any other is scaled from the
+// smallest larger drawing. Offered are the sizes a window system that asks
+// which there are is told of.
+QIcon DrawnIcon(const QString &Name, const QList<QSize> &Sizes, const QList<QSize> &Offered);
 
 } // namespace platform
