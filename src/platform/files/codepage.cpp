@@ -52,16 +52,16 @@ const Table &Windows1251() {
 }
 
 // Length of the character that starts at At: two for a surrogate pair.
-qsizetype LengthAt(const QString &Text, qsizetype At) {
+qsizetype LengthAt(QStringView Text, qsizetype At) {
     const bool Pair =
         Text[At].isHighSurrogate() && At + 1 < Text.size() && Text[At + 1].isLowSurrogate();
     return Pair ? 2 : 1;
 }
 
-Error Unencodable(const Table &Code, const QString &Text) {
+Error Unencodable(const Table &Code, QStringView Text) {
     qint32 Row = 1, Col = 1;
     for (qsizetype At = 0; At < Text.size(); At += LengthAt(Text, At)) {
-        const QString Ch = Text.mid(At, LengthAt(Text, At));
+        const QString Ch = Text.mid(At, LengthAt(Text, At)).toString();
         if (Ch.size() == 2 || !Code.ByteOf(Ch[0].unicode())) {
             const char32_t Point =
                 Ch.size() == 2 ? QChar::surrogateToUcs4(Ch[0], Ch[1]) : Ch[0].unicode();
@@ -92,18 +92,32 @@ QString CodePage::ToUnicode(QByteArrayView Bytes) const {
     return Text;
 }
 
-QByteArray CodePage::FromUnicode(const QString &Text) const {
+QByteArray CodePage::FromUnicode(QStringView Text) const {
+    QByteArray Bytes;
+    FromUnicode(Text, Bytes);
+    return Bytes;
+}
+
+void CodePage::FromUnicode(QStringView Text, QByteArray &Bytes) const {
     const Table &Code = Windows1251();
-    QByteArray Bytes(Text.size(), Qt::Uninitialized);
-    char *Out = Bytes.data();
-    const auto *In = reinterpret_cast<const char16_t *>(Text.utf16());
+    const qsizetype Start = Bytes.size();
+    Bytes.resize(Start + Text.size());
+    char *Out = Bytes.data() + Start;
+    const char16_t *In = Text.utf16();
+    // Every character is looked up and its byte stored, and only the marks
+    // of the missing ones are gathered: no branch a character, so a save
+    // of a whole text is one quick pass; the rare refused text is searched
+    // again for its first missing character.
+    qint16 Missing = 0;
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const qint16 Byte = Code.Bytes[In[i]];
-        if (Byte < 0)
-            throw Unencodable(Code, Text);
+        Missing |= Byte;
         Out[i] = char(Byte);
     }
-    return Bytes;
+    if (Missing < 0) {
+        Bytes.truncate(Start);
+        throw Unencodable(Code, Text);
+    }
 }
 
 } // namespace platform
