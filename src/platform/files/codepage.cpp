@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace platform {
@@ -104,12 +106,23 @@ void CodePage::FromUnicode(QStringView Text, QByteArray &Bytes) const {
     Bytes.resize(Start + Text.size());
     char *Out = Bytes.data() + Start;
     const char16_t *In = Text.utf16();
-    // Every character is looked up and its byte stored, and only the marks
-    // of the missing ones are gathered: no branch a character, so a save
-    // of a whole text is one quick pass; the rare refused text is searched
-    // again for its first missing character.
+    // Every character is looked up and only the marks of the missing ones
+    // are gathered, with no branch a character, and eight bytes are stored
+    // at a time: a save of a whole text is one quick pass. A refused text
+    // is searched again for its first missing character.
     qint16 Missing = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
+    qsizetype i = 0;
+    for (; i + 8 <= Text.size(); i += 8) {
+        quint64 Eight = 0;
+        for (int k = 0; k < 8; ++k) {
+            const qint16 Byte = Code.Bytes[In[i + k]];
+            Missing |= Byte;
+            const int Shift = 8 * (std::endian::native == std::endian::little ? k : 7 - k);
+            Eight |= quint64(uchar(Byte)) << Shift;
+        }
+        std::memcpy(Out + i, &Eight, sizeof Eight);
+    }
+    for (; i < Text.size(); ++i) {
         const qint16 Byte = Code.Bytes[In[i]];
         Missing |= Byte;
         Out[i] = char(Byte);
