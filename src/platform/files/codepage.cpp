@@ -21,6 +21,10 @@ struct Table {
     std::array<char16_t, 256> Chars{};
     // The byte of every character of the code page, -1 for the others.
     std::array<qint16, 0x10000> Bytes{};
+    // Whether ASCII is kept as it is and the Cyrillic letters U+0410 to
+    // U+044F are the bytes 0xC0 to 0xFF, so that a run of those may be
+    // encoded without the table.
+    bool Common = false;
 
     std::optional<char> ByteOf(char16_t Ch) const {
         const qint16 Byte = Bytes[Ch];
@@ -29,6 +33,8 @@ struct Table {
         return char(Byte);
     }
 };
+
+constexpr char16_t CyrillicFirst = 0x0410;
 
 const Table &Windows1251() {
     static const Table Built = [] {
@@ -46,6 +52,11 @@ const Table &Windows1251() {
             T.Bytes[Decoded[i].unicode()] = qint16(i);
         }
         T.Valid = true;
+        T.Common = true;
+        for (char16_t Ch = 0; Ch < 0x80; ++Ch)
+            T.Common = T.Common && T.Bytes[Ch] == Ch;
+        for (char16_t Ch = CyrillicFirst; Ch < CyrillicFirst + 0x40; ++Ch)
+            T.Common = T.Common && T.Bytes[Ch] == Ch - CyrillicFirst + 0xC0;
         return T;
     }();
     if (!Built.Valid)
@@ -94,6 +105,52 @@ QString CodePage::ToUnicode(QByteArrayView Bytes) const {
     return Text;
 }
 
+namespace {
+
+// Eight characters through the table; returns the marks of the missing
+// ones, negative where one is.
+qint16 EightByTable(const Table &Code, const char16_t *In, char *Out) {
+    qint16 Missing = 0;
+    quint64 Eight = 0;
+    for (int k = 0; k < 8; ++k) {
+        const qint16 Byte = Code.Bytes[In[k]];
+        Missing |= Byte;
+        const int Shift = 8 * (std::endian::native == std::endian::little ? k : 7 - k);
+        Eight |= quint64(uchar(Byte)) << Shift;
+    }
+    std::memcpy(Out, &Eight, sizeof Eight);
+    return Missing;
+}
+
+// Eight characters that are all ASCII or Cyrillic letters, as nearly every
+// run of a document is, encoded side by side in one vector; false, with
+// nothing written, for any other.
+bool EightCommon(const char16_t *In, char *Out) {
+#if defined(__GNUC__)
+    using Units = quint16 __attribute__((vector_size(16)));
+    using Bytes = quint8 __attribute__((vector_size(8)));
+    Units Chars;
+    std::memcpy(&Chars, In, sizeof Chars);
+    const Units Ascii = Units(Chars < 0x80);
+    const Units Letters = Units(Chars - CyrillicFirst < 0x40);
+    const Units Either = Ascii | Letters;
+    quint64 Halves[2];
+    std::memcpy(Halves, &Either, sizeof Halves);
+    if ((Halves[0] & Halves[1]) != ~quint64(0))
+        return false;
+    const Units Encoded = (Chars & Ascii) | ((Chars - (CyrillicFirst - 0xC0)) & Letters);
+    const Bytes Eight = __builtin_convertvector(Encoded, Bytes);
+    std::memcpy(Out, &Eight, sizeof Eight);
+    return true;
+#else
+    Q_UNUSED(In);
+    Q_UNUSED(Out);
+    return false;
+#endif
+}
+
+} // namespace
+
 QByteArray CodePage::FromUnicode(QStringView Text) const {
     QByteArray Bytes;
     FromUnicode(Text, Bytes);
@@ -106,22 +163,14 @@ void CodePage::FromUnicode(QStringView Text, QByteArray &Bytes) const {
     Bytes.resize(Start + Text.size());
     char *Out = Bytes.data() + Start;
     const char16_t *In = Text.utf16();
-    // Every character is looked up and only the marks of the missing ones
-    // are gathered, with no branch a character, and eight bytes are stored
-    // at a time: a save of a whole text is one quick pass. A refused text
-    // is searched again for its first missing character.
+    // Eight characters at a time, without a branch a character: a save of
+    // a whole text is one quick pass that only gathers the marks of missing
+    // characters. A refused text is searched again for its first one.
     qint16 Missing = 0;
     qsizetype i = 0;
-    for (; i + 8 <= Text.size(); i += 8) {
-        quint64 Eight = 0;
-        for (int k = 0; k < 8; ++k) {
-            const qint16 Byte = Code.Bytes[In[i + k]];
-            Missing |= Byte;
-            const int Shift = 8 * (std::endian::native == std::endian::little ? k : 7 - k);
-            Eight |= quint64(uchar(Byte)) << Shift;
-        }
-        std::memcpy(Out + i, &Eight, sizeof Eight);
-    }
+    for (; i + 8 <= Text.size(); i += 8)
+        if (!Code.Common || !EightCommon(In + i, Out + i))
+            Missing |= EightByTable(Code, In + i, Out + i);
     for (; i < Text.size(); ++i) {
         const qint16 Byte = Code.Bytes[In[i]];
         Missing |= Byte;
