@@ -219,7 +219,9 @@ struct Windows {
     const QString Text600 = LinesText(29997);
     const QString Long = SingleLineText(29997);
     const QString Path600 = WriteFixture(QStringLiteral("lines.txt"), Text600);
-    const QByteArray Bytes = QStringEncoder("windows-1251").encode(Text600 + "\r\n");
+    // What SaveText writes of Text600: it ends with CR LF already, and the
+    // save adds no second.
+    const QByteArray Bytes = QStringEncoder("windows-1251").encode(Text600);
 
     Windows() {
         Floor.Text->setFont(EditorFont());
@@ -359,10 +361,12 @@ std::vector<Pair> MakePairs(Windows &W) {
                      Brief ? 1 : 20,
                      EditorSave,
                      {nullptr, [&W, BarePath](int) { WriteAtomic(BarePath, W.Bytes); }}});
+    // Reported, not judged: the difference is what an atomic save costs over
+    // one that can lose the file, which the editor must not be.
     Pairs.push_back({"SaveInPlace",
                      "SaveText, against the old floor: truncate, write, fdatasync in place, "
-                     "not atomic (wall)",
-                     1.5,
+                     "not atomic, so not a save the editor may do (wall, reported only)",
+                     0,
                      CLOCK_MONOTONIC,
                      Brief ? 1 : 20,
                      EditorSave,
@@ -382,6 +386,16 @@ std::vector<Pair> MakePairs(Windows &W) {
     if (Only != nullptr)
         std::erase_if(Pairs, [](const Pair &P) { return std::strcmp(P.Name, Only) != 0; });
     return Pairs;
+}
+
+// Whether the two sides of the save pairs wrote the same bytes, without
+// which the floor would not be a fair one; true where a side did not run.
+bool SavesMatch() {
+    QFile Editor(Folder->filePath(QStringLiteral("editor.txt")));
+    QFile Bare(Folder->filePath(QStringLiteral("bare.txt")));
+    if (!Editor.open(QIODevice::ReadOnly) || !Bare.open(QIODevice::ReadOnly))
+        return true;
+    return Editor.readAll() == Bare.readAll();
 }
 
 // Returns whether every judged ratio holds.
@@ -419,13 +433,20 @@ bool RunPairs(Windows &W) {
         const double Ratio = Median(P.EditorTimes) / Median(P.BareTimes);
         const bool Over = P.Bound > 0 && Ratio > P.Bound;
         Holds = Holds && !Over;
-        std::printf("%-12s %10.1f %10.1f %7.3f %7.3f-%-7.3f %6.2f%s\n", P.Name,
+        char Bound[16] = "-";
+        if (P.Bound > 0)
+            std::snprintf(Bound, sizeof Bound, "%.2f", P.Bound);
+        std::printf("%-12s %10.1f %10.1f %7.3f %7.3f-%-7.3f %6s%s\n", P.Name,
                     Median(P.EditorTimes) * 1e6, Median(P.BareTimes) * 1e6, Ratio,
                     *std::min_element(Ratios.begin(), Ratios.end()),
-                    *std::max_element(Ratios.begin(), Ratios.end()), P.Bound, Over ? "  OVER" : "");
+                    *std::max_element(Ratios.begin(), Ratios.end()), Bound, Over ? "  OVER" : "");
     }
     for (const Pair &P : Pairs)
         std::printf("  %-12s %s\n", P.Name, P.What);
+    if (!SavesMatch()) {
+        std::printf("SaveText and its floor wrote different bytes\n");
+        Holds = false;
+    }
     return Holds;
 }
 
