@@ -2,7 +2,9 @@
 // the same process and run, and reported as ratios: absolute times drift
 // from run to run on a shared machine, ratios much less. The two sides of a
 // pair take turns inside every round (editor first in one round, bare Qt
-// first in the next), so that a noisy spell of the machine falls on both.
+// first in the next), so that a noisy spell of the machine falls on both;
+// the pairs timed on the wall clock, which wait for the disk, take turns at
+// every step.
 // Every step includes the paints it causes, as a user would wait for them.
 //
 //   bench_editor              measure, print, exit 1 if a ratio is over its bound
@@ -171,6 +173,29 @@ double TimeBatch(const Side &S, const char *Name, clockid_t Clock, int Steps) {
     for (int i = 0; i < Steps; ++i)
         S.Step(i);
     return (Seconds(Clock) - Start) / Steps;
+}
+
+// Both sides of a pair, step by step in turn, the first side's step before
+// the other's in every step. For work that waits for the disk: the delays
+// other processes' writes cause come in spells shorter than a batch, and
+// taking turns at every step puts each spell on both sides alike.
+void TimeInTurns(Pair &P, bool EditorFirst) {
+    const int Steps = StepsOverride > 0 ? StepsOverride : P.Steps;
+    const Side *Order[2] = {&P.Editor, &P.Bare};
+    if (!EditorFirst)
+        std::swap(Order[0], Order[1]);
+    for (const Side *S : Order)
+        if (S->Prepare)
+            S->Prepare();
+    double Spent[2] = {0, 0};
+    for (int i = 0; i < Steps; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const double Start = Seconds(P.Clock);
+            Order[k]->Step(i);
+            Spent[k] += Seconds(P.Clock) - Start;
+        }
+    P.EditorTimes.push_back(Spent[EditorFirst ? 0 : 1] / Steps);
+    P.BareTimes.push_back(Spent[EditorFirst ? 1 : 0] / Steps);
 }
 
 // The sideways step the scroll bar's right arrow makes. The editor's ruler
@@ -415,6 +440,10 @@ bool RunPairs(Windows &W) {
     for (int r = 0; r < Rounds; ++r)
         for (Pair &P : Pairs) {
             // Editor first in even rounds, bare Qt first in odd ones.
+            if (P.Clock == CLOCK_MONOTONIC && OneSide == nullptr) {
+                TimeInTurns(P, r % 2 == 0);
+                continue;
+            }
             if (r % 2 == 0)
                 P.EditorTimes.push_back(TimeBatch(P.Editor, "editor", P.Clock, P.Steps));
             P.BareTimes.push_back(TimeBatch(P.Bare, "bare", P.Clock, P.Steps));
