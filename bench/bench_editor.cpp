@@ -176,9 +176,11 @@ double TimeBatch(const Side &S, const char *Name, clockid_t Clock, int Steps) {
 }
 
 // Both sides of a pair, step by step in turn, the first side's step before
-// the other's in every step. For work that waits for the disk: the delays
-// other processes' writes cause come in spells shorter than a batch, and
-// taking turns at every step puts each spell on both sides alike.
+// the other's in every step, each side's time its median step. For work
+// that waits for the disk: the delays other processes' writes cause come
+// in spells shorter than a batch, and taking turns at every step puts each
+// spell on both sides alike; a single sync held up many times its time
+// would still move the mean of the batch it falls in.
 void TimeInTurns(Pair &P, bool EditorFirst) {
     const int Steps = StepsOverride > 0 ? StepsOverride : P.Steps;
     const Side *Order[2] = {&P.Editor, &P.Bare};
@@ -187,15 +189,15 @@ void TimeInTurns(Pair &P, bool EditorFirst) {
     for (const Side *S : Order)
         if (S->Prepare)
             S->Prepare();
-    double Spent[2] = {0, 0};
+    std::vector<double> Spent[2];
     for (int i = 0; i < Steps; ++i)
         for (int k = 0; k < 2; ++k) {
             const double Start = Seconds(P.Clock);
             Order[k]->Step(i);
-            Spent[k] += Seconds(P.Clock) - Start;
+            Spent[k].push_back(Seconds(P.Clock) - Start);
         }
-    P.EditorTimes.push_back(Spent[EditorFirst ? 0 : 1] / Steps);
-    P.BareTimes.push_back(Spent[EditorFirst ? 1 : 0] / Steps);
+    P.EditorTimes.push_back(Median(Spent[EditorFirst ? 0 : 1]));
+    P.BareTimes.push_back(Median(Spent[EditorFirst ? 1 : 0]));
 }
 
 // The sideways step the scroll bar's right arrow makes. The editor's ruler
