@@ -129,16 +129,19 @@ bool EightCommon(const char16_t *In, char *Out) {
 #if defined(__GNUC__)
     using Units = quint16 __attribute__((vector_size(16)));
     using Bytes = quint8 __attribute__((vector_size(8)));
+    // Scalars of the vector's own type: clang takes no other in these.
+    constexpr quint16 AsciiEnd = 0x80, First = CyrillicFirst, Letters64 = 0x40;
+    constexpr quint16 ToByte = CyrillicFirst - 0xC0;
     Units Chars;
     std::memcpy(&Chars, In, sizeof Chars);
-    const Units Ascii = Units(Chars < 0x80);
-    const Units Letters = Units(Chars - CyrillicFirst < 0x40);
+    const Units Ascii = Units(Chars < AsciiEnd);
+    const Units Letters = Units(Chars - First < Letters64);
     const Units Either = Ascii | Letters;
     quint64 Halves[2];
     std::memcpy(Halves, &Either, sizeof Halves);
     if ((Halves[0] & Halves[1]) != ~quint64(0))
         return false;
-    const Units Encoded = (Chars & Ascii) | ((Chars - (CyrillicFirst - 0xC0)) & Letters);
+    const Units Encoded = (Chars & Ascii) | ((Chars - ToByte) & Letters);
     const Bytes Eight = __builtin_convertvector(Encoded, Bytes);
     std::memcpy(Out, &Eight, sizeof Eight);
     return true;
