@@ -2,7 +2,9 @@
 // the same process and run, and reported as ratios: absolute times drift
 // from run to run on a shared machine, ratios much less. The two sides of a
 // pair take turns inside every round (editor first in one round, bare Qt
-// first in the next), so that a noisy spell of the machine falls on both.
+// first in the next), so that a noisy spell of the machine falls on both;
+// the pairs timed on the wall clock, which wait for the disk, take turns at
+// every step.
 // Every step includes the paints it causes, as a user would wait for them.
 //
 //   bench_editor              measure, print, exit 1 if a ratio is over its bound
@@ -173,6 +175,31 @@ double TimeBatch(const Side &S, const char *Name, clockid_t Clock, int Steps) {
     return (Seconds(Clock) - Start) / Steps;
 }
 
+// Both sides of a pair, step by step in turn, the first side's step before
+// the other's in every step, each side's time its median step. For work
+// that waits for the disk: the delays other processes' writes cause come
+// in spells shorter than a batch, and taking turns at every step puts each
+// spell on both sides alike; a single sync held up many times its time
+// would still move the mean of the batch it falls in.
+void TimeInTurns(Pair &P, bool EditorFirst) {
+    const int Steps = StepsOverride > 0 ? StepsOverride : P.Steps;
+    const Side *Order[2] = {&P.Editor, &P.Bare};
+    if (!EditorFirst)
+        std::swap(Order[0], Order[1]);
+    for (const Side *S : Order)
+        if (S->Prepare)
+            S->Prepare();
+    std::vector<double> Spent[2];
+    for (int i = 0; i < Steps; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const double Start = Seconds(P.Clock);
+            Order[k]->Step(i);
+            Spent[k].push_back(Seconds(P.Clock) - Start);
+        }
+    P.EditorTimes.push_back(Median(Spent[EditorFirst ? 0 : 1]));
+    P.BareTimes.push_back(Median(Spent[EditorFirst ? 1 : 0]));
+}
+
 // The sideways step the scroll bar's right arrow makes. The editor's ruler
 // follows it through ShowCaretPos, as the next key would: the ruler's redraw
 // is then in the step whether or not the scroll bar itself hands the new
@@ -219,7 +246,9 @@ struct Windows {
     const QString Text600 = LinesText(29997);
     const QString Long = SingleLineText(29997);
     const QString Path600 = WriteFixture(QStringLiteral("lines.txt"), Text600);
-    const QByteArray Bytes = QStringEncoder("windows-1251").encode(Text600 + "\r\n");
+    // What SaveText writes of Text600: it ends with CR LF already, and the
+    // save adds no second.
+    const QByteArray Bytes = QStringEncoder("windows-1251").encode(Text600);
 
     Windows() {
         Floor.Text->setFont(EditorFont());
@@ -359,10 +388,12 @@ std::vector<Pair> MakePairs(Windows &W) {
                      Brief ? 1 : 20,
                      EditorSave,
                      {nullptr, [&W, BarePath](int) { WriteAtomic(BarePath, W.Bytes); }}});
+    // Reported, not judged: the difference is what an atomic save costs over
+    // one that can lose the file, which the editor must not be.
     Pairs.push_back({"SaveInPlace",
                      "SaveText, against the old floor: truncate, write, fdatasync in place, "
-                     "not atomic (wall)",
-                     1.5,
+                     "not atomic, so not a save the editor may do (wall, reported only)",
+                     0,
                      CLOCK_MONOTONIC,
                      Brief ? 1 : 20,
                      EditorSave,
@@ -384,6 +415,16 @@ std::vector<Pair> MakePairs(Windows &W) {
     return Pairs;
 }
 
+// Whether the two sides of the save pairs wrote the same bytes, without
+// which the floor would not be a fair one; true where a side did not run.
+bool SavesMatch() {
+    QFile Editor(Folder->filePath(QStringLiteral("editor.txt")));
+    QFile Bare(Folder->filePath(QStringLiteral("bare.txt")));
+    if (!Editor.open(QIODevice::ReadOnly) || !Bare.open(QIODevice::ReadOnly))
+        return true;
+    return Editor.readAll() == Bare.readAll();
+}
+
 // Returns whether every judged ratio holds.
 bool RunPairs(Windows &W) {
     std::vector<Pair> Pairs = MakePairs(W);
@@ -401,6 +442,10 @@ bool RunPairs(Windows &W) {
     for (int r = 0; r < Rounds; ++r)
         for (Pair &P : Pairs) {
             // Editor first in even rounds, bare Qt first in odd ones.
+            if (P.Clock == CLOCK_MONOTONIC && OneSide == nullptr) {
+                TimeInTurns(P, r % 2 == 0);
+                continue;
+            }
             if (r % 2 == 0)
                 P.EditorTimes.push_back(TimeBatch(P.Editor, "editor", P.Clock, P.Steps));
             P.BareTimes.push_back(TimeBatch(P.Bare, "bare", P.Clock, P.Steps));
@@ -419,13 +464,20 @@ bool RunPairs(Windows &W) {
         const double Ratio = Median(P.EditorTimes) / Median(P.BareTimes);
         const bool Over = P.Bound > 0 && Ratio > P.Bound;
         Holds = Holds && !Over;
-        std::printf("%-12s %10.1f %10.1f %7.3f %7.3f-%-7.3f %6.2f%s\n", P.Name,
+        char Bound[16] = "-";
+        if (P.Bound > 0)
+            std::snprintf(Bound, sizeof Bound, "%.2f", P.Bound);
+        std::printf("%-12s %10.1f %10.1f %7.3f %7.3f-%-7.3f %6s%s\n", P.Name,
                     Median(P.EditorTimes) * 1e6, Median(P.BareTimes) * 1e6, Ratio,
                     *std::min_element(Ratios.begin(), Ratios.end()),
-                    *std::max_element(Ratios.begin(), Ratios.end()), P.Bound, Over ? "  OVER" : "");
+                    *std::max_element(Ratios.begin(), Ratios.end()), Bound, Over ? "  OVER" : "");
     }
     for (const Pair &P : Pairs)
         std::printf("  %-12s %s\n", P.Name, P.What);
+    if (!SavesMatch()) {
+        std::printf("SaveText and its floor wrote different bytes\n");
+        Holds = false;
+    }
     return Holds;
 }
 

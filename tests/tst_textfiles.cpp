@@ -336,6 +336,11 @@ void tst_textfiles::save_data() {
     QTest::newRow("empty line at the end") << "a\r\n\r\n" << QByteArray("a\r\n\r\n");
     QTest::newRow("cyrillic and 0x98") << QString::fromUtf8("Привет") + QChar(0x98)
                                        << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\x98\r\n");
+    // Џ and ё lie just before А and just after я, which the encoder takes
+    // eight side by side.
+    QTest::newRow("runs of Cyrillic with Џ and ё")
+        << QString::fromUtf8("Џабвгдежабвгдежё")
+        << QByteArray("\x8f\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xb8\r\n");
 }
 
 void tst_textfiles::save() {
@@ -378,6 +383,14 @@ void tst_textfiles::unencodableTextIsRefused_data() {
     QTest::newRow("first of two") << QString::fromUtf8("Да\r\nx中é")
                                   << QString::fromUtf8("Character '中' (U+4E2D) at row 2, column 2 "
                                                        "is not in Windows-1251");
+    // Eight characters side by side, as the encoder takes a run of ASCII
+    // and Cyrillic letters: one just past either range is still refused.
+    QTest::newRow("Latin-1 letter in a run of ASCII")
+        << QString::fromUtf8("abcdefgé")
+        << QString::fromUtf8("Character 'é' (U+00E9) at row 1, column 8 is not in Windows-1251");
+    QTest::newRow("letter past я in a run of Cyrillic")
+        << QString::fromUtf8("абвгдежѐ")
+        << QString::fromUtf8("Character 'ѐ' (U+0450) at row 1, column 8 is not in Windows-1251");
     QTest::newRow("emoji") << QString::fromUtf8("😀😀x")
                            << QString::fromUtf8("Character '😀' (U+1F600) at row 1, column 1 is "
                                                 "not in Windows-1251");

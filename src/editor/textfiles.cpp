@@ -62,7 +62,10 @@ bool fTextEdit::SaveText(const QString &FileName) {
         // one: a text that already ends with it gets no second, so a file
         // opened and saved again keeps every byte.
         const QString Text = txtText->Text();
-        File.Print(Text.endsWith(CrLf) ? Text.chopped(CrLf.size()) : Text);
+        QStringView Lines(Text);
+        if (Lines.endsWith(CrLf))
+            Lines.chop(CrLf.size());
+        File.Print(Lines);
         File.Close();
         Result = true;
     } catch (const platform::Error &Failure) {

@@ -84,13 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     QString Text(qsizetype(Size / 2), Qt::Uninitialized);
     std::memcpy(Text.data(), Data, size_t(Text.size()) * sizeof(QChar));
     const QString Want = Refusal(Text);
+    // Encoded after bytes already there, as a file's output gathers them.
+    const QByteArray Before("\xcf\xf0\r\n");
+    QByteArray Saved = Before;
     try {
-        const QByteArray Saved = State->Ansi.FromUnicode(Text);
+        State->Ansi.FromUnicode(Text, Saved);
         Check(Want.isEmpty(), "a character without a byte is refused");
-        Check(Saved.size() == Text.size(), "one byte per character");
-        Check(State->Ansi.ToUnicode(Saved) == Text, "the saved bytes read back as the text");
+        Check(Saved.startsWith(Before), "the bytes before stay");
+        Check(Saved.size() == Before.size() + Text.size(), "one byte per character");
+        Check(State->Ansi.ToUnicode(Saved.sliced(Before.size())) == Text,
+              "the saved bytes read back as the text");
     } catch (const platform::Error &Failure) {
         Check(!Want.isEmpty(), "a text the code page holds saves");
+        Check(Saved == Before, "a refused text adds no byte");
         Check(Failure.Description == Want,
               "the refusal names the first character without a byte, at its row and column");
     }

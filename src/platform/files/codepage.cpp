@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace platform {
@@ -19,6 +21,10 @@ struct Table {
     std::array<char16_t, 256> Chars{};
     // The byte of every character of the code page, -1 for the others.
     std::array<qint16, 0x10000> Bytes{};
+    // Whether ASCII is kept as it is and the Cyrillic letters U+0410 to
+    // U+044F are the bytes 0xC0 to 0xFF, so that a run of those may be
+    // encoded without the table.
+    bool Common = false;
 
     std::optional<char> ByteOf(char16_t Ch) const {
         const qint16 Byte = Bytes[Ch];
@@ -27,6 +33,8 @@ struct Table {
         return char(Byte);
     }
 };
+
+constexpr char16_t CyrillicFirst = 0x0410;
 
 const Table &Windows1251() {
     static const Table Built = [] {
@@ -44,6 +52,11 @@ const Table &Windows1251() {
             T.Bytes[Decoded[i].unicode()] = qint16(i);
         }
         T.Valid = true;
+        T.Common = true;
+        for (char16_t Ch = 0; Ch < 0x80; ++Ch)
+            T.Common = T.Common && T.Bytes[Ch] == Ch;
+        for (char16_t Ch = CyrillicFirst; Ch < CyrillicFirst + 0x40; ++Ch)
+            T.Common = T.Common && T.Bytes[Ch] == Ch - CyrillicFirst + 0xC0;
         return T;
     }();
     if (!Built.Valid)
@@ -52,16 +65,16 @@ const Table &Windows1251() {
 }
 
 // Length of the character that starts at At: two for a surrogate pair.
-qsizetype LengthAt(const QString &Text, qsizetype At) {
+qsizetype LengthAt(QStringView Text, qsizetype At) {
     const bool Pair =
         Text[At].isHighSurrogate() && At + 1 < Text.size() && Text[At + 1].isLowSurrogate();
     return Pair ? 2 : 1;
 }
 
-Error Unencodable(const Table &Code, const QString &Text) {
+Error Unencodable(const Table &Code, QStringView Text) {
     qint32 Row = 1, Col = 1;
     for (qsizetype At = 0; At < Text.size(); At += LengthAt(Text, At)) {
-        const QString Ch = Text.mid(At, LengthAt(Text, At));
+        const QString Ch = Text.mid(At, LengthAt(Text, At)).toString();
         if (Ch.size() == 2 || !Code.ByteOf(Ch[0].unicode())) {
             const char32_t Point =
                 Ch.size() == 2 ? QChar::surrogateToUcs4(Ch[0], Ch[1]) : Ch[0].unicode();
@@ -92,18 +105,84 @@ QString CodePage::ToUnicode(QByteArrayView Bytes) const {
     return Text;
 }
 
-QByteArray CodePage::FromUnicode(const QString &Text) const {
+namespace {
+
+// Eight characters through the table; returns the marks of the missing
+// ones, negative where one is.
+qint16 EightByTable(const Table &Code, const char16_t *In, char *Out) {
+    qint16 Missing = 0;
+    quint64 Eight = 0;
+    for (int k = 0; k < 8; ++k) {
+        const qint16 Byte = Code.Bytes[In[k]];
+        Missing |= Byte;
+        const int Shift = 8 * (std::endian::native == std::endian::little ? k : 7 - k);
+        Eight |= quint64(uchar(Byte)) << Shift;
+    }
+    std::memcpy(Out, &Eight, sizeof Eight);
+    return Missing;
+}
+
+// Eight characters that are all ASCII or Cyrillic letters, as nearly every
+// run of a document is, encoded side by side in one vector; false, with
+// nothing written, for any other.
+bool EightCommon(const char16_t *In, char *Out) {
+#if defined(__GNUC__)
+    using Units = quint16 __attribute__((vector_size(16)));
+    using Bytes = quint8 __attribute__((vector_size(8)));
+    // Scalars of the vector's own type: clang takes no other in these.
+    constexpr quint16 AsciiEnd = 0x80, First = CyrillicFirst, Letters64 = 0x40;
+    constexpr quint16 ToByte = CyrillicFirst - 0xC0;
+    Units Chars;
+    std::memcpy(&Chars, In, sizeof Chars);
+    const Units Ascii = Units(Chars < AsciiEnd);
+    const Units Letters = Units(Chars - First < Letters64);
+    const Units Either = Ascii | Letters;
+    quint64 Halves[2];
+    std::memcpy(Halves, &Either, sizeof Halves);
+    if ((Halves[0] & Halves[1]) != ~quint64(0))
+        return false;
+    const Units Encoded = (Chars & Ascii) | ((Chars - ToByte) & Letters);
+    const Bytes Eight = __builtin_convertvector(Encoded, Bytes);
+    std::memcpy(Out, &Eight, sizeof Eight);
+    return true;
+#else
+    Q_UNUSED(In);
+    Q_UNUSED(Out);
+    return false;
+#endif
+}
+
+} // namespace
+
+QByteArray CodePage::FromUnicode(QStringView Text) const {
+    QByteArray Bytes;
+    FromUnicode(Text, Bytes);
+    return Bytes;
+}
+
+void CodePage::FromUnicode(QStringView Text, QByteArray &Bytes) const {
     const Table &Code = Windows1251();
-    QByteArray Bytes(Text.size(), Qt::Uninitialized);
-    char *Out = Bytes.data();
-    const auto *In = reinterpret_cast<const char16_t *>(Text.utf16());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
+    const qsizetype Start = Bytes.size();
+    Bytes.resize(Start + Text.size());
+    char *Out = Bytes.data() + Start;
+    const char16_t *In = Text.utf16();
+    // Eight characters at a time, without a branch a character: a save of
+    // a whole text is one quick pass that only gathers the marks of missing
+    // characters. A refused text is searched again for its first one.
+    qint16 Missing = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= Text.size(); i += 8)
+        if (!Code.Common || !EightCommon(In + i, Out + i))
+            Missing |= EightByTable(Code, In + i, Out + i);
+    for (; i < Text.size(); ++i) {
         const qint16 Byte = Code.Bytes[In[i]];
-        if (Byte < 0)
-            throw Unencodable(Code, Text);
+        Missing |= Byte;
         Out[i] = char(Byte);
     }
-    return Bytes;
+    if (Missing < 0) {
+        Bytes.truncate(Start);
+        throw Unencodable(Code, Text);
+    }
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace platform {
 
@@ -17,7 +18,9 @@ public:
     QString ToUnicode(QByteArrayView Bytes) const;
     // Throws Error naming the first character the code page has no byte for,
     // with its row and column in Text (lines end at CR LF).
-    QByteArray FromUnicode(const QString &Text) const;
+    QByteArray FromUnicode(QStringView Text) const;
+    // The same, appended to Bytes, which a throw leaves as it was.
+    void FromUnicode(QStringView Text, QByteArray &Bytes) const;
 };
 
 } // namespace platform

@@ -47,13 +47,23 @@ SplitPath Split(const QByteArray &Path) {
 }
 
 // The file a path names through any symbolic links, also where the last
-// link points at a file not made yet.
-QByteArray FollowLinks(QByteArray Path) {
+// link points at a file not made yet, with what lstat found there: for a
+// path that is no link that is what stat finds, so the file is looked up
+// once.
+struct Found {
+    QByteArray Path;
+    int Failure = 0; // errno of the lookup, 0 where Info holds the file
+    struct stat Info {};
+};
+
+Found FollowLinks(QByteArray Path) {
     constexpr int MostLinks = 40; // as many as the kernel follows
     for (int Links = 0; Links < MostLinks; ++Links) {
-        struct stat Info;
-        if (::lstat(Path.constData(), &Info) != 0 || !S_ISLNK(Info.st_mode))
-            return Path;
+        Found File{Path};
+        if (::lstat(Path.constData(), &File.Info) != 0)
+            File.Failure = errno;
+        if (File.Failure != 0 || !S_ISLNK(File.Info.st_mode))
+            return File;
         QByteArray Target(PATH_MAX, Qt::Uninitialized);
         const ssize_t Length = ::readlink(Path.constData(), Target.data(), Target.size());
         if (Length < 0)
@@ -64,14 +74,17 @@ QByteArray FollowLinks(QByteArray Path) {
     throw SystemError(ELOOP);
 }
 
-// The file's own name and six random characters, as in "a.txt.Xy3kQ9";
-// where that would pass the longest name the folder takes, the name is cut
-// short at the start of a character.
-QByteArray TempName(const QByteArray &Folder, const QByteArray &Name) {
+// The file's own name and six random characters, as in "a.txt.Xy3kQ9".
+// Where the folder has refused that as too long, the name is cut short at
+// the start of a character so as to fit the longest name the folder takes;
+// only then is that limit asked for, as nearly every name fits.
+QByteArray TempName(const QByteArray &Folder, const QByteArray &Name, bool Fit) {
     static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray Suffix(".");
     for (int Letter = 0; Letter < 6; ++Letter)
         Suffix += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters) - 1)];
+    if (!Fit)
+        return Name + Suffix;
     long Longest = ::pathconf(Folder.constData(), _PC_NAME_MAX);
     if (Longest <= 0)
         Longest = NAME_MAX;
@@ -87,12 +100,16 @@ class TempFile {
 public:
     // Mode is the new file's permissions before the umask.
     TempFile(const SplitPath &Target, mode_t Mode) {
+        bool Fit = false;
         for (int Attempt = 0; Attempt < 100 && File < 0; ++Attempt) {
-            const QByteArray Candidate = Target.Folder + '/' + TempName(Target.Folder, Target.Name);
+            const QByteArray Candidate =
+                Target.Folder + '/' + TempName(Target.Folder, Target.Name, Fit);
             File = ::open(Candidate.constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode);
             if (File >= 0)
                 Path = Candidate;
+            else if (errno == ENAMETOOLONG && !Fit)
+                Fit = true;
             else if (errno != EEXIST)
                 break;
         }
@@ -273,14 +290,15 @@ void CreateNew(const QByteArray &Target, const QByteArray &Bytes) {
 } // namespace
 
 void WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
-    const QByteArray Target = FollowLinks(QFile::encodeName(Path));
-    struct stat Was;
-    if (::stat(Target.constData(), &Was) != 0) {
-        if (errno != ENOENT)
-            throw SystemError(errno);
+    const Found File = FollowLinks(QFile::encodeName(Path));
+    const QByteArray &Target = File.Path;
+    if (File.Failure != 0) {
+        if (File.Failure != ENOENT)
+            throw SystemError(File.Failure);
         CreateNew(Target, Bytes);
         return;
     }
+    struct stat Was = File.Info;
     if (!S_ISREG(Was.st_mode))
         throw NotRegular(S_ISDIR(Was.st_mode));
     // A fifo put in the file's place meanwhile opens at once and is refused.

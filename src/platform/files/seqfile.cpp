@@ -85,8 +85,13 @@ void SeqFile::OpenOutput(const QString &Path) {
     Output.clear();
 }
 
-void SeqFile::Print(const QString &Text) {
-    Output += Ansi.FromUnicode(Text);
+void SeqFile::Print(QStringView Text) {
+    // Encoded straight into the output, with room for the line end: a
+    // whole text printed at once is then never copied again.
+    const qsizetype Needed = Output.size() + Text.size() + 2;
+    if (Output.capacity() < Needed)
+        Output.reserve(std::max(Needed, 2 * Output.capacity()));
+    Ansi.FromUnicode(Text, Output);
     Output += "\r\n";
 }
 

@@ -29,7 +29,7 @@ public:
     void OpenOutput(const QString &Path);
     // Adds Text and CR LF; a character the code page has no byte for throws
     // before anything is written.
-    void Print(const QString &Text);
+    void Print(QStringView Text);
 
     // Input: closes the file. Output: writes everything printed, replacing
     // the file only when all of it reached the disk.
