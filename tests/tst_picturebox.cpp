@@ -15,6 +15,7 @@ private slots:
     void init();
     void cleanup();
     void fontAndMeasure();
+    void newFontIsMeasuredAndDrawnAgain();
     void printMovesToNextLine();
     void clearShowsBackColour();
     void printOutsidePaintAsksOnePaint();
@@ -63,6 +64,30 @@ void tst_picturebox::fontAndMeasure() {
     QCOMPARE(Box->Width(), 3000.0);
     QCOMPARE(Box->InnerWidth(), Box->Width());
     QCOMPARE(Box->InnerHeight(), Box->Height());
+}
+
+// Measures and shapes are kept per font: a new font, whichever way it came,
+// measures and draws in its own size.
+void tst_picturebox::newFontIsMeasuredAndDrawnAgain() {
+    auto MarkHeight = [this] {
+        Box->Cls();
+        Box->Print(QStringLiteral("|"));
+        return DarkPixels(Box->grab().toImage()).height();
+    };
+    const int Small = MarkHeight();
+    QCOMPARE(Box->TextWidth(QStringLiteral("A")), 120.0);
+    Box->SetFont(QStringLiteral("Courier"), 19.5);
+    QCOMPARE(Box->TextWidth(QStringLiteral("A")), 240.0);
+    const int Large = MarkHeight();
+    QVERIFY2(Large > Small * 3 / 2, qPrintable(QStringLiteral("%1 %2").arg(Small).arg(Large)));
+    // A font set on the widget itself, then the one asked for before.
+    Box->SetFont(QStringLiteral("Courier"), 9.75);
+    Box->setFont(QFont(QStringLiteral("Courier"), 30));
+    QVERIFY(Box->TextWidth(QStringLiteral("A")) > 240.0);
+    Box->SetFont(QStringLiteral("Courier"), 9.75);
+    QCOMPARE(Box->FontSize(), 9.75);
+    QCOMPARE(Box->TextWidth(QStringLiteral("A")), 120.0);
+    QCOMPARE(MarkHeight(), Small);
 }
 
 void tst_picturebox::printMovesToNextLine() {

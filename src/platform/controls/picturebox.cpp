@@ -4,6 +4,7 @@
 #include "platform/controls/fonts.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -30,16 +31,27 @@ void PictureBox::SetForeColor(QColor Color) {
 }
 
 void PictureBox::SetFont(const QString &Name, double Size) {
+    // The same name and size make the same font: it is made again only when
+    // they change, or when the font was changed some other way.
+    if (Name == AskedFontName && Size == AskedFontSize)
+        return;
     const QFont Font = MakeFont(Name, Size);
     // A font change repaints the surface; setting the font it already has
     // from within a paint must not ask for yet another paint.
-    if (Font == font())
-        return;
-    setFont(Font);
+    if (Font != font()) {
+        SettingFont = true;
+        setFont(Font);
+        SettingFont = false;
+    }
+    AskedFontName = Name;
+    AskedFontSize = Size;
 }
 
 double PictureBox::TextWidth(const QString &Text) const {
-    return PixelsToTwips(Metrics.horizontalAdvance(Text));
+    auto Found = TextWidths.constFind(Text);
+    if (Found == TextWidths.constEnd())
+        Found = TextWidths.insert(Text, PixelsToTwips(Metrics.horizontalAdvance(Text)));
+    return *Found;
 }
 
 double PictureBox::TextHeight(const QString &Text) const {
@@ -79,11 +91,10 @@ void PictureBox::ShowPrinted() {
         update();
 }
 
-// The glyphs of Text in the current font, placed as drawing the text with
-// its top left corner at (0, 0) would place them; shaped once.
-const QList<QGlyphRun> &PictureBox::Shaped(const QString &Text) {
-    auto Found = ShapedTexts.find(Text);
-    if (Found == ShapedTexts.end()) {
+// The glyphs of Text in the current font; shaped once.
+const QList<PictureBox::Glyphs> &PictureBox::Shaped(const QString &Text) {
+    auto Found = ShapedTexts.constFind(Text);
+    if (Found == ShapedTexts.constEnd()) {
         QTextLayout Layout(Text, font());
         QTextOption Option;
         Option.setWrapMode(QTextOption::NoWrap);
@@ -91,15 +102,15 @@ const QList<QGlyphRun> &PictureBox::Shaped(const QString &Text) {
         Layout.beginLayout();
         const QTextLine Line = Layout.createLine();
         Layout.endLayout();
-        QList<QGlyphRun> Runs = Layout.glyphRuns();
         // The line's baseline where a text drawn at its top left corner has
         // it: one ascent of the font down.
         const qreal Shift = Line.isValid() ? Metrics.ascent() - Line.ascent() : 0;
-        for (QGlyphRun &Run : Runs) {
-            QList<QPointF> Positions = Run.positions();
-            for (QPointF &Position : Positions)
+        QList<Glyphs> Runs;
+        for (const QGlyphRun &Run : Layout.glyphRuns()) {
+            Glyphs Placed{Run.rawFont(), Run.glyphIndexes(), Run.positions()};
+            for (QPointF &Position : Placed.Positions)
                 Position.ry() += Shift;
-            Run.setPositions(Positions);
+            Runs.append(Placed);
         }
         Found = ShapedTexts.insert(Text, Runs);
     }
@@ -111,32 +122,29 @@ void PictureBox::changeEvent(QEvent *Event) {
         Metrics = QFontMetricsF(font());
         LineHeight = PixelsToTwips(Metrics.height());
         ShapedTexts.clear();
+        TextWidths.clear();
         Shown.clear();
+        if (!SettingFont)
+            AskedFontName.clear();
     }
     TwipsGeometry<QWidget>::changeEvent(Event);
 }
 
 // The prints are drawn in order, but all glyphs of a run of prints in one
-// colour go to the painter at once: one call per glyph run instead of one
-// per print.
+// colour go to the painter at once: one call per font and colour instead of
+// one per print.
 void PictureBox::paintEvent(QPaintEvent *Event) {
     Painting = true;
     emit Paint();
     Painting = false;
     QPainter Painter(this);
-    // The glyphs gathered for each font since the last change of colour.
-    struct Gathered {
-        QRawFont Font;
-        QList<quint32> Indexes;
-        QList<QPointF> Positions;
-    };
-    QList<Gathered> Batch;
+    QList<Glyphs> Batch;
     auto DrawBatch = [&Painter, &Batch] {
-        for (const Gathered &Glyphs : std::as_const(Batch)) {
+        for (const Glyphs &Gathered : std::as_const(Batch)) {
             QGlyphRun Run;
-            Run.setRawFont(Glyphs.Font);
-            Run.setGlyphIndexes(Glyphs.Indexes);
-            Run.setPositions(Glyphs.Positions);
+            Run.setRawFont(Gathered.Font);
+            Run.setGlyphIndexes(Gathered.Indexes);
+            Run.setPositions(Gathered.Positions);
             Painter.drawGlyphRun(QPointF(0, 0), Run);
         }
         Batch.clear();
@@ -149,14 +157,17 @@ void PictureBox::paintEvent(QPaintEvent *Event) {
             Painter.setPen(Entry.Color);
         }
         const QPointF Offset(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y));
-        for (const QGlyphRun &Run : Shaped(Entry.Text)) {
-            auto Same = std::find_if(Batch.begin(), Batch.end(), [&Run](const Gathered &Other) {
-                return Other.Font == Run.rawFont();
+        for (const Glyphs &Run : Shaped(Entry.Text)) {
+            auto Same = std::find_if(Batch.begin(), Batch.end(), [&Run](const Glyphs &Other) {
+                return Other.Font == Run.Font;
             });
-            if (Same == Batch.end())
-                Same = Batch.insert(Batch.end(), Gathered{Run.rawFont(), {}, {}});
-            Same->Indexes += Run.glyphIndexes();
-            for (const QPointF &Position : Run.positions())
+            if (Same == Batch.end()) {
+                Same = Batch.insert(Batch.end(), Glyphs{Run.Font, {}, {}});
+                Same->Indexes.reserve(Output.size());
+                Same->Positions.reserve(Output.size());
+            }
+            Same->Indexes.append(Run.Indexes);
+            for (const QPointF &Position : Run.Positions)
                 Same->Positions.append(Position + Offset);
         }
     }

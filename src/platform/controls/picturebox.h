@@ -4,9 +4,9 @@
 
 #include <QColor>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QRawFont>
 #include <QWidget>
 
@@ -27,8 +27,8 @@ struct PrintedText {
 // A drawing surface for text output. Drawing behaves as if it went straight
 // to the screen: the surface shows what was printed since the last clear,
 // and every paint raises Paint so that the owner can draw it all again.
-// Each text is shaped once and kept for the next paints, and printing again
-// exactly what the surface already shows asks for no paint.
+// Each text is shaped and measured once and kept for the next paints, and
+// printing again exactly what the surface already shows asks for no paint.
 class PictureBox : public TwipsGeometry<QWidget> {
     Q_OBJECT
 
@@ -72,9 +72,17 @@ protected:
     void changeEvent(QEvent *Event) override;
 
 private:
+    // The glyphs of one text in one of the fonts that draw it, placed as
+    // drawing the text with its top left corner at (0, 0) would place them.
+    struct Glyphs {
+        QRawFont Font;
+        QList<quint32> Indexes;
+        QList<QPointF> Positions;
+    };
+
     void Changed();
     void ShowPrinted();
-    const QList<QGlyphRun> &Shaped(const QString &Text);
+    const QList<Glyphs> &Shaped(const QString &Text);
 
     // Measuring with the current font: every print asks for a line height.
     QFontMetricsF Metrics;
@@ -88,7 +96,13 @@ private:
     // already on its way.
     QList<PrintedText> Shown;
     bool CheckPending = false;
-    QHash<QString, QList<QGlyphRun>> ShapedTexts;
+    QHash<QString, QList<Glyphs>> ShapedTexts;
+    mutable QHash<QString, double> TextWidths;
+    // What SetFont was last asked for: the ruler asks for its font again on
+    // every drawing.
+    QString AskedFontName;
+    double AskedFontSize = 0;
+    bool SettingFont = false;
 };
 
 } // namespace platform
