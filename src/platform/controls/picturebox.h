@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
@@ -29,6 +30,9 @@ struct PrintedText {
 // and every paint raises Paint so that the owner can draw it all again.
 // Each text is shaped and measured once and kept for the next paints, and
 // printing again exactly what the surface already shows asks for no paint.
+// What was printed is kept as a picture of the surface: a paint shows the
+// picture, and when the prints are the last ones moved sideways by whole
+// pixels, the picture is moved and only the pixels it uncovers are drawn.
 class PictureBox : public TwipsGeometry<QWidget> {
     Q_OBJECT
 
@@ -80,9 +84,30 @@ private:
         QList<QPointF> Positions;
     };
 
+    // A text's glyphs, and the pixel columns, from its drawing position,
+    // that its glyphs may colour.
+    struct ShapedText {
+        QList<Glyphs> Runs;
+        int InkLeft = 0;
+        int InkRight = 0;
+    };
+
     void Changed();
     void ShowPrinted();
-    const QList<Glyphs> &Shaped(const QString &Text);
+    const ShapedText &Shaped(const QString &Text);
+    // The pixel columns each print may colour, From to To - 1.
+    struct Span {
+        int From;
+        int To;
+    };
+    QList<Span> InkSpans(const QList<PrintedText> &Prints);
+    void DrawPrinted(QPainter &Painter, const QList<Span> &Spans, int From, int To);
+    bool PictureUsable() const;
+    void UpdatePicture();
+    bool Matches(const PrintedText &Now, const PrintedText &Before, int Move) const;
+    bool SameAfterMove(int Move, const QList<Span> &Spans, int From, int To) const;
+    bool PlanMove(const QList<Span> &Spans, int &Move, int &DrawFrom, int &DrawTo) const;
+    void MovePicture(int Move);
 
     // Measuring with the current font: every print asks for a line height.
     QFontMetricsF Metrics;
@@ -96,7 +121,16 @@ private:
     // already on its way.
     QList<PrintedText> Shown;
     bool CheckPending = false;
-    QHash<QString, QList<Glyphs>> ShapedTexts;
+    QHash<QString, ShapedText> ShapedTexts;
+    // The last text looked up: most prints repeat the one before.
+    QString LastShapedText;
+    const ShapedText *LastShape = nullptr;
+    // The surface as the prints in Pictured draw it, at the screen's pixel
+    // ratio.
+    QImage Picture;
+    QList<PrintedText> Pictured;
+    QList<Span> PicturedSpans;
+    bool PictureValid = false;
     mutable QHash<QString, double> TextWidths;
     // What SetFont was last asked for: the ruler asks for its font again on
     // every drawing.
