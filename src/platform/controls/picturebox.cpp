@@ -19,7 +19,8 @@ PictureBox::PictureBox(QWidget *Parent)
     : TwipsGeometry<QWidget>(Parent), Metrics(font()), LineHeight(PixelsToTwips(Metrics.height())) {
     // What it shows is drawn, not text a tool could read: an image.
     SetAccessibleRole(this, QAccessible::Graphic);
-    setAutoFillBackground(true);
+    // Every paint covers the whole surface, the back colour included.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PictureBox::SetBackColor(QColor Color) {
@@ -330,21 +331,22 @@ void PictureBox::MovePicture(int Move) {
 void PictureBox::UpdatePicture() {
     const int Ratio = static_cast<int>(devicePixelRatioF());
     const QSize Pixels = size() * Ratio;
-    if (PictureValid && Picture.size() == Pixels && Pictured == Output)
+    if (Picture.size() != Pixels || Picture.devicePixelRatio() != Ratio)
+        PictureValid = false;
+    if (PictureValid && Pictured == Output)
         return;
     const QList<Span> Spans = InkSpans(Output);
     QRect Drawn = rect();
     int Move = 0;
     int DrawFrom = 0;
     int DrawTo = 0;
-    if (PictureValid && Picture.size() == Pixels && PlanMove(Spans, Move, DrawFrom, DrawTo)) {
+    if (PictureValid && PlanMove(Spans, Move, DrawFrom, DrawTo)) {
         MovePicture(Move);
         Drawn = QRect(DrawFrom, 0, DrawTo - DrawFrom, height());
     }
-    if (Picture.size() != Pixels) {
+    if (Picture.size() != Pixels)
         Picture = QImage(Pixels, QImage::Format_ARGB32_Premultiplied);
-        Picture.setDevicePixelRatio(Ratio);
-    }
+    Picture.setDevicePixelRatio(Ratio);
     QPainter Painter(&Picture);
     Painter.setClipRect(Drawn);
     Painter.fillRect(Drawn, palette().brush(backgroundRole()));
@@ -363,6 +365,7 @@ void PictureBox::paintEvent(QPaintEvent *Event) {
         QPainter(this).drawImage(QPointF(0, 0), Picture);
     } else {
         QPainter Painter(this);
+        Painter.fillRect(rect(), palette().brush(backgroundRole()));
         DrawPrinted(Painter, InkSpans(Output), 0, width());
     }
     // Only a paint of the whole surface leaves all of it showing Output.
