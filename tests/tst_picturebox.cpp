@@ -15,12 +15,15 @@ private slots:
     void init();
     void cleanup();
     void fontAndMeasure();
+    void newFontIsMeasuredAndDrawnAgain();
     void printMovesToNextLine();
     void clearShowsBackColour();
     void printOutsidePaintAsksOnePaint();
     void printInsidePaintDrawsInThatPaint();
     void samePrintsAskNoPaint();
     void geometryChangeInsidePaintSettles();
+    void changedPrintsShowAsDrawnWhole_data();
+    void changedPrintsShowAsDrawnWhole();
 
 private:
     QRect DarkPixels(const QImage &Image) const;
@@ -63,6 +66,30 @@ void tst_picturebox::fontAndMeasure() {
     QCOMPARE(Box->Width(), 3000.0);
     QCOMPARE(Box->InnerWidth(), Box->Width());
     QCOMPARE(Box->InnerHeight(), Box->Height());
+}
+
+// Measures and shapes are kept per font: a new font, whichever way it came,
+// measures and draws in its own size.
+void tst_picturebox::newFontIsMeasuredAndDrawnAgain() {
+    auto MarkHeight = [this] {
+        Box->Cls();
+        Box->Print(QStringLiteral("|"));
+        return DarkPixels(Box->grab().toImage()).height();
+    };
+    const int Small = MarkHeight();
+    QCOMPARE(Box->TextWidth(QStringLiteral("A")), 120.0);
+    Box->SetFont(QStringLiteral("Courier"), 19.5);
+    QCOMPARE(Box->TextWidth(QStringLiteral("A")), 240.0);
+    const int Large = MarkHeight();
+    QVERIFY2(Large > Small * 3 / 2, qPrintable(QStringLiteral("%1 %2").arg(Small).arg(Large)));
+    // A font set on the widget itself, then the one asked for before.
+    Box->SetFont(QStringLiteral("Courier"), 9.75);
+    Box->setFont(QFont(QStringLiteral("Courier"), 30));
+    QVERIFY(Box->TextWidth(QStringLiteral("A")) > 240.0);
+    Box->SetFont(QStringLiteral("Courier"), 9.75);
+    QCOMPARE(Box->FontSize(), 9.75);
+    QCOMPARE(Box->TextWidth(QStringLiteral("A")), 120.0);
+    QCOMPARE(MarkHeight(), Small);
 }
 
 void tst_picturebox::printMovesToNextLine() {
@@ -189,6 +216,78 @@ void tst_picturebox::geometryChangeInsidePaintSettles() {
     QVERIFY(Settled >= 1 && Settled <= 3);
     QTest::qWait(200);
     QCOMPARE(Paints.count(), Settled);
+}
+
+// Marks and numbers as the ruler prints them, From cells left of the
+// surface's edge, in one colour but for the print at Odd.
+struct Marks {
+    double From;
+    QString Number;
+    int Odd = -1;
+    QColor OddColor = Qt::red;
+};
+
+void PrintMarks(PictureBox *Box, const Marks &What) {
+    Box->Cls();
+    for (int i = 0; i < 30; ++i) {
+        Box->SetForeColor(i == What.Odd ? What.OddColor : QColor(Qt::black));
+        Box->SetCurrentY(0);
+        Box->SetCurrentX((i - What.From) * 120);
+        Box->Print(QStringLiteral("|"));
+        if (i % 10 == 3) {
+            Box->SetCurrentX((i - What.From) * 120);
+            Box->Print(QStringLiteral(" ") + What.Number + QString::number(i / 10));
+        } else if (i % 5 == 3) {
+            Box->SetCurrentX((i - What.From + 1) * 120);
+            Box->Print(QStringLiteral("|"));
+        }
+    }
+}
+
+void tst_picturebox::changedPrintsShowAsDrawnWhole_data() {
+    QTest::addColumn<double>("From");
+    QTest::addColumn<double>("To");
+    QTest::addColumn<QString>("Number");
+    QTest::addColumn<int>("Odd");
+    QTest::addColumn<bool>("NewBackColour");
+    QTest::newRow("a cell left") << 2.0 << 3.0 << QString() << -1 << false;
+    QTest::newRow("five cells right") << 7.0 << 2.0 << QString() << -1 << false;
+    QTest::newRow("a pixel left") << 2.0 << 2.125 << QString() << -1 << false;
+    QTest::newRow("a cell left, one print in red") << 2.0 << 3.0 << QString() << 12 << false;
+    QTest::newRow("a cell left, other numbers") << 2.0 << 3.0 << QStringLiteral("1") << -1 << false;
+    QTest::newRow("a cell left, new back colour") << 2.0 << 3.0 << QString() << -1 << true;
+    QTest::newRow("in place, one print in red") << 2.0 << 2.0 << QString() << 12 << false;
+}
+
+// However the surface came to show its prints, it shows what a surface that
+// printed them at once shows.
+void tst_picturebox::changedPrintsShowAsDrawnWhole() {
+    QFETCH(double, From);
+    QFETCH(double, To);
+    QFETCH(QString, Number);
+    QFETCH(int, Odd);
+    QFETCH(bool, NewBackColour);
+    Box->Move(0, 0, 3000, 2 * Box->TextHeight(QStringLiteral("A")));
+    PrintMarks(Box, {From, QString()});
+    QTest::qWait(20);
+    const QImage Before = Box->grab().toImage();
+    const QColor Back = NewBackColour ? QColor(0xC0, 0xE0, 0xC0) : QColor(0xC0, 0xC0, 0xC0);
+    Box->SetBackColor(Back);
+    const Marks Now{To, Number, Odd};
+    PrintMarks(Box, Now);
+    QTest::qWait(20);
+    const QImage Shown = Box->grab().toImage();
+
+    PictureBox Fresh;
+    Fresh.SetBackColor(Back);
+    Fresh.SetFont(QStringLiteral("Courier"), 9.75);
+    Fresh.Move(0, 0, Box->Width(), Box->Height());
+    Fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Fresh));
+    PrintMarks(&Fresh, Now);
+    const QImage Whole = Fresh.grab().toImage();
+    QVERIFY(Shown != Before);
+    QCOMPARE(Shown, Whole);
 }
 
 QTEST_MAIN(tst_picturebox)

@@ -4,9 +4,10 @@
 
 #include <QColor>
 #include <QFontMetricsF>
-#include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QRawFont>
 #include <QWidget>
 
@@ -27,8 +28,11 @@ struct PrintedText {
 // A drawing surface for text output. Drawing behaves as if it went straight
 // to the screen: the surface shows what was printed since the last clear,
 // and every paint raises Paint so that the owner can draw it all again.
-// Each text is shaped once and kept for the next paints, and printing again
-// exactly what the surface already shows asks for no paint.
+// Each text is shaped and measured once and kept for the next paints, and
+// printing again exactly what the surface already shows asks for no paint.
+// What was printed is kept as a picture of the surface: a paint shows the
+// picture, and when the prints are the last ones moved sideways by whole
+// pixels, the picture is moved and only the pixels it uncovers are drawn.
 class PictureBox : public TwipsGeometry<QWidget> {
     Q_OBJECT
 
@@ -72,9 +76,38 @@ protected:
     void changeEvent(QEvent *Event) override;
 
 private:
+    // The glyphs of one text in one of the fonts that draw it, placed as
+    // drawing the text with its top left corner at (0, 0) would place them.
+    struct Glyphs {
+        QRawFont Font;
+        QList<quint32> Indexes;
+        QList<QPointF> Positions;
+    };
+
+    // A text's glyphs, and the pixel columns, from its drawing position,
+    // that its glyphs may colour.
+    struct ShapedText {
+        QList<Glyphs> Runs;
+        int InkLeft = 0;
+        int InkRight = 0;
+    };
+
     void Changed();
     void ShowPrinted();
-    const QList<QGlyphRun> &Shaped(const QString &Text);
+    const ShapedText &Shaped(const QString &Text);
+    // The pixel columns each print may colour, From to To - 1.
+    struct Span {
+        int From;
+        int To;
+    };
+    QList<Span> InkSpans(const QList<PrintedText> &Prints);
+    void DrawPrinted(QPainter &Painter, const QList<Span> &Spans, int From, int To);
+    bool PictureUsable() const;
+    void UpdatePicture();
+    bool Matches(const PrintedText &Now, const PrintedText &Before, int Move) const;
+    bool SameAfterMove(int Move, const QList<Span> &Spans, int From, int To) const;
+    bool PlanMove(const QList<Span> &Spans, int &Move, int &DrawFrom, int &DrawTo) const;
+    void MovePicture(int Move);
 
     // Measuring with the current font: every print asks for a line height.
     QFontMetricsF Metrics;
@@ -88,7 +121,22 @@ private:
     // already on its way.
     QList<PrintedText> Shown;
     bool CheckPending = false;
-    QHash<QString, QList<QGlyphRun>> ShapedTexts;
+    QHash<QString, ShapedText> ShapedTexts;
+    // The last text looked up: most prints repeat the one before.
+    QString LastShapedText;
+    const ShapedText *LastShape = nullptr;
+    // The surface as the prints in Pictured draw it, at the screen's pixel
+    // ratio.
+    QImage Picture;
+    QList<PrintedText> Pictured;
+    QList<Span> PicturedSpans;
+    bool PictureValid = false;
+    mutable QHash<QString, double> TextWidths;
+    // What SetFont was last asked for: the ruler asks for its font again on
+    // every drawing.
+    QString AskedFontName;
+    double AskedFontSize = 0;
+    bool SettingFont = false;
 };
 
 } // namespace platform
