@@ -1,10 +1,13 @@
 #include "editor/fTextEdit.h"
+#include "platform/controls/fonts.h"
 #include "scrolling.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -86,6 +89,7 @@ class tst_ruler : public QObject {
 private slots:
     void init();
     void cleanup();
+    void designFontIsNeverLoaded();
     void takesTheTextFont();
     void placedAboveTheText();
     void textMeetsStatusBar_data();
@@ -122,6 +126,46 @@ void tst_ruler::init() {
 void tst_ruler::cleanup() {
     delete Window;
     Window = nullptr;
+}
+
+// The font files this process has mapped: a face is mapped once it is first
+// measured or drawn with.
+QStringList MappedFontFiles() {
+    QFile Maps(QStringLiteral("/proc/self/maps"));
+    if (!Maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList Files;
+    const QRegularExpression Font(QStringLiteral(R"(\.(ttf|ttc|otf|otc|pfb|pfa|pcf(\.gz)?)$)"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    for (const QByteArray &Line : Maps.readAll().split('\n')) {
+        const qsizetype Slash = Line.indexOf('/');
+        const QString Path = Slash < 0 ? QString() : QString::fromLocal8Bit(Line.mid(Slash));
+        if (Font.match(Path).hasMatch() && !Files.contains(Path))
+            Files << Path;
+    }
+    return Files;
+}
+
+// The ruler starts with the design's font, but its first drawing takes the
+// text's: a window that shows the ruler never loads the design's face. (Runs
+// first, before another test of this process can have loaded that face.)
+void tst_ruler::designFontIsNeverLoaded() {
+    QCOMPARE(Window->picRuler->FontName(), Window->txtText->FontName());
+    const QStringList Shown = MappedFontFiles();
+    if (Shown.isEmpty())
+        QSKIP("this system maps no font files");
+    const QFont Design = platform::MakeFont(QStringLiteral("MS Sans Serif"), 8.25);
+    const QString Face = QFontInfo(Design).family();
+    if (Face == QFontInfo(Window->txtText->font()).family() ||
+        Face == QFontInfo(Window->font()).family())
+        QSKIP("the design's font is a face the window shows anyway");
+    QImage Image(40, 20, QImage::Format_RGB32);
+    QPainter Painter(&Image);
+    Painter.setFont(Design);
+    Painter.drawText(2, 15, QStringLiteral("|1"));
+    Painter.end();
+    const QStringList After = MappedFontFiles();
+    QVERIFY2(After.size() > Shown.size(), qPrintable(Face + ": " + Shown.join(QLatin1Char(' '))));
 }
 
 void tst_ruler::takesTheTextFont() {

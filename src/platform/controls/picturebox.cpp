@@ -38,19 +38,28 @@ void PictureBox::SetFont(const QString &Name, double Size) {
     // they change, or when the font was changed some other way.
     if (Name == AskedFontName && Size == AskedFontSize)
         return;
-    const QFont Font = MakeFont(Name, Size);
+    AskedFontName = Name;
+    AskedFontSize = Size;
+    FontPending = true;
+}
+
+void PictureBox::ApplyFont() const {
+    if (!FontPending)
+        return;
+    auto *Self = const_cast<PictureBox *>(this);
+    Self->FontPending = false;
+    const QFont Font = MakeFont(AskedFontName, AskedFontSize);
     // A font change repaints the surface; setting the font it already has
     // from within a paint must not ask for yet another paint.
     if (Font != font()) {
-        SettingFont = true;
-        setFont(Font);
-        SettingFont = false;
+        Self->SettingFont = true;
+        Self->setFont(Font);
+        Self->SettingFont = false;
     }
-    AskedFontName = Name;
-    AskedFontSize = Size;
 }
 
 double PictureBox::TextWidth(const QString &Text) const {
+    ApplyFont();
     auto Found = TextWidths.constFind(Text);
     if (Found == TextWidths.constEnd())
         Found = TextWidths.insert(Text, PixelsToTwips(Metrics.horizontalAdvance(Text)));
@@ -59,6 +68,7 @@ double PictureBox::TextWidth(const QString &Text) const {
 
 double PictureBox::TextHeight(const QString &Text) const {
     Q_UNUSED(Text);
+    ApplyFont();
     return LineHeight;
 }
 
@@ -151,8 +161,12 @@ void PictureBox::changeEvent(QEvent *Event) {
         TextWidths.clear();
         Shown.clear();
         PictureValid = false;
-        if (!SettingFont)
+        // A font set on the surface some other way takes the place of the
+        // one asked for; one that comes from the window does not.
+        if (!SettingFont && testAttribute(Qt::WA_SetFont)) {
             AskedFontName.clear();
+            FontPending = false;
+        }
     }
     if (Event->type() == QEvent::PaletteChange)
         PictureValid = false;
@@ -360,6 +374,7 @@ void PictureBox::paintEvent(QPaintEvent *Event) {
     Painting = true;
     emit Paint();
     Painting = false;
+    ApplyFont();
     if (PictureUsable()) {
         UpdatePicture();
         QPainter(this).drawImage(QPointF(0, 0), Picture);

@@ -41,8 +41,8 @@ public:
 
     void SetBackColor(QColor Color);
     void SetForeColor(QColor Color);
-    QString FontName() const { return font().family(); }
-    double FontSize() const { return font().pointSizeF(); }
+    QString FontName() const { return FontPending ? AskedFontName : font().family(); }
+    double FontSize() const { return FontPending ? AskedFontSize : font().pointSizeF(); }
     void SetFont(const QString &Name, double Size);
 
     // The drawing area inside the border, in twips; the surface has none.
@@ -137,6 +137,11 @@ private:
     QString AskedFontName;
     double AskedFontSize = 0;
     bool SettingFont = false;
+    // A font asked for is looked up only once something is measured, printed
+    // or painted with it: the design's font, which the first drawing of the
+    // ruler replaces, is then never looked up at all.
+    bool FontPending = false;
+    void ApplyFont() const;
 };
 
 } // namespace platform

@@ -160,7 +160,9 @@ void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize Auto
     Entries.append(StatusPanel(Key, Label, MinWidthTwips));
     Sizings.append(AutoSize);
     Label->show();
-    Arrange();
+    // A bar still being built is laid out once, when it shows.
+    if (isVisible())
+        Arrange();
 }
 
 // Panels set while the bar was hidden are laid out when it shows.
