@@ -1,6 +1,8 @@
 #include "editor/fTextEdit.h"
 #include "scrolling.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +23,7 @@ private slots:
     void scrollingMovesOnlyTheRuler_data();
     void scrollingMovesOnlyTheRuler();
     void typingDoesNotRedrawRuler();
+    void editThatKeepsTheCaretShowsItsNewLine();
 
 private:
     QString Panel(const char *Key) const;
@@ -140,6 +143,23 @@ void tst_caret::typingShowsCaret() {
     QTest::mouseClick(Window->txtText->viewport(), Qt::LeftButton, {}, AfterHello);
     QCOMPARE(Panel("row"), QStringLiteral("1"));
     QCOMPARE(Panel("col"), QStringLiteral("6"));
+}
+
+// A paste over a selection that crossed a line break can leave the caret
+// at the same place in the text, on another line: the panels follow the
+// line, not the place.
+void tst_caret::editThatKeepsTheCaretShowsItsNewLine() {
+    Window->txtText->SetText(QStringLiteral("a\r\nbc"));
+    QTest::keyClick(Window->txtText, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(Window->txtText, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(Panel("row"), QStringLiteral("2"));
+    QCOMPARE(Panel("col"), QStringLiteral("2"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+    QTest::keyClick(Window->txtText, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Window->txtText->Text(), QStringLiteral("xyzc"));
+    QCOMPARE(Panel("row"), QStringLiteral("1"));
+    QCOMPARE(Panel("col"), QStringLiteral("4"));
 }
 
 void tst_caret::changeShowsModified() {

@@ -77,6 +77,7 @@ TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
     // column ruler expects it.
     document()->setDocumentMargin(0);
     connect(this, &QPlainTextEdit::textChanged, this, &TextBox::Change);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { Known.Position = -1; });
 
     QScrollBar *Bar = horizontalScrollBar();
     Bar->setSingleStep(ScrollColumn);
@@ -126,6 +127,19 @@ qint32 TextBox::IndexOf(int DocumentPos) const {
     return DocumentPos + document()->findBlock(DocumentPos).blockNumber();
 }
 
+const TextBox::CaretLine &TextBox::Caret() const {
+    const int Position = textCursor().position();
+    if (Position != Known.Position) {
+        const QTextBlock Block = document()->findBlock(Position);
+        Known.Position = Position;
+        Known.Number = Block.blockNumber();
+        Known.Start = Block.position() + Known.Number;
+        Known.Length = Block.length();
+        Known.Last = !Block.next().isValid();
+    }
+    return Known;
+}
+
 qint32 TextBox::LineFromChar(qint32 CharIndex) const {
     if (CharIndex < 0)
         return document()->findBlock(textCursor().selectionStart()).blockNumber();
@@ -133,10 +147,9 @@ qint32 TextBox::LineFromChar(qint32 CharIndex) const {
     // and key up: its line is the caret's own, found without a search. A
     // line's characters run up to the next line's first one, its CR LF
     // included; the last line takes everything after its start.
-    const QTextBlock Caret = textCursor().block();
-    const qint32 Start = Caret.position() + Caret.blockNumber();
-    if (CharIndex >= Start && (!Caret.next().isValid() || CharIndex < Start + Caret.length() + 1))
-        return Caret.blockNumber();
+    const CaretLine &Line = Caret();
+    if (CharIndex >= Line.Start && (Line.Last || CharIndex < Line.Start + Line.Length + 1))
+        return Line.Number;
     // The last line whose first character is at or before CharIndex.
     qint32 Low = 0;
     qint32 High = document()->blockCount() - 1;
@@ -157,14 +170,17 @@ void TextBox::GetSel(qint32 &Start, qint32 &End) const {
 }
 
 qint32 TextBox::LineIndex(qint32 Line) const {
-    const QTextBlock Block = Line < 0 ? textCursor().block() : document()->findBlockByNumber(Line);
+    if (Line < 0)
+        return Caret().Start;
+    const QTextBlock Block = document()->findBlockByNumber(Line);
     if (!Block.isValid())
         return -1;
     return Block.position() + Block.blockNumber();
 }
 
 qint32 TextBox::CaretPos() const {
-    return IndexOf(textCursor().position());
+    const CaretLine &Line = Caret();
+    return Line.Position + Line.Number;
 }
 
 qint32 TextBox::HScrollPos() const {

@@ -65,6 +65,18 @@ protected:
 
 private:
     qint32 IndexOf(int DocumentPos) const;
+    // The caret's line, as the row and column panels ask for it on every
+    // key down and key up: looked up once for a caret position and kept
+    // until the text changes.
+    struct CaretLine {
+        int Position = -1; // of the caret in the document; -1: not known
+        qint32 Number = 0;
+        qint32 Start = 0;  // the line's first character, CR LF counted
+        qint32 Length = 0; // the line's characters and its break, as the document has them
+        bool Last = false;
+    };
+    const CaretLine &Caret() const;
+    mutable CaretLine Known;
     int OnColumn(int Pos) const;
     void SnapScrollRange(int Min, int Max);
     void HScrollChanged(int Pos);
