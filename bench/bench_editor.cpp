@@ -242,6 +242,7 @@ protected:
 struct Windows {
     fTextEdit Editor;
     FloorWindow Floor;
+    DesignFloorWindow Design;
     PlainRuler Ruler;
     const QString Text600 = LinesText(29997);
     const QString Long = SingleLineText(29997);
@@ -253,8 +254,10 @@ struct Windows {
     Windows() {
         Floor.Text->setFont(EditorFont());
         Floor.Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        Design.Text->setLineWrapMode(QPlainTextEdit::NoWrap);
         Editor.show();
         Floor.Window.show();
+        Design.Window.show();
         Ruler.resize(RulerCells * 8, 30);
         Ruler.show();
         Settle();
@@ -262,6 +265,7 @@ struct Windows {
     void Show(const QString &Text) {
         Editor.txtText->SetText(Text);
         Floor.Text->setPlainText(PlainLines(Text));
+        Design.Text->setPlainText(PlainLines(Text));
         Settle();
     }
 };
@@ -303,41 +307,52 @@ std::vector<Pair> MakePairs(Windows &W) {
                 Stroke(Target, Qt::Key_Backspace);
         };
     };
-    Pairs.push_back({"KeyInPlace",
-                     "a key typed inside a line (CPU, per key)",
-                     1.05,
-                     CLOCK_THREAD_CPUTIME_ID,
-                     Keys,
-                     {[&W, &E] {
-                          W.Show(W.Text600);
-                          PutCaret(E.txtText, 0, 20);
-                      },
-                      InPlace(E.txtText)},
-                     {[&W, B] {
-                          W.Show(W.Text600);
-                          PutCaret(B, 0, 20);
-                      },
-                      InPlace(B)}});
-
     // Letters typed at the end of a line already wider than the text area:
     // every key scrolls the text, and the editor's ruler follows.
     const QString Wide = Line48 + Line48 + QStringLiteral("\r\n") + W.Text600.left(20000);
     auto Letter = [](QWidget *Target) { return [Target](int) { Stroke(Target, Qt::Key_A); }; };
-    Pairs.push_back({"KeyPastEdge",
-                     "a key typed past the right edge (CPU, per key)",
-                     1.05,
-                     CLOCK_THREAD_CPUTIME_ID,
-                     Keys,
-                     {[&W, &E, Wide] {
-                          W.Show(Wide);
-                          PutCaret(E.txtText, 0, 96);
-                      },
-                      Letter(E.txtText)},
-                     {[&W, B, Wide] {
-                          W.Show(Wide);
-                          PutCaret(B, 0, 96);
-                      },
-                      Letter(B)}});
+    auto KeyPairs = [&](const char *InPlaceName, const char *InPlaceWhat, const char *PastEdgeName,
+                        const char *PastEdgeWhat, double Bound, QPlainTextEdit *B) {
+        Pairs.push_back({InPlaceName,
+                         InPlaceWhat,
+                         Bound,
+                         CLOCK_THREAD_CPUTIME_ID,
+                         Keys,
+                         {[&W, &E] {
+                              W.Show(W.Text600);
+                              PutCaret(E.txtText, 0, 20);
+                          },
+                          InPlace(E.txtText)},
+                         {[&W, B] {
+                              W.Show(W.Text600);
+                              PutCaret(B, 0, 20);
+                          },
+                          InPlace(B)}});
+        Pairs.push_back({PastEdgeName,
+                         PastEdgeWhat,
+                         Bound,
+                         CLOCK_THREAD_CPUTIME_ID,
+                         Keys,
+                         {[&W, &E, Wide] {
+                              W.Show(Wide);
+                              PutCaret(E.txtText, 0, 96);
+                          },
+                          Letter(E.txtText)},
+                         {[&W, B, Wide] {
+                              W.Show(Wide);
+                              PutCaret(B, 0, 96);
+                          },
+                          Letter(B)}});
+    };
+    KeyPairs("KeyInPlace", "a key typed inside a line (CPU, per key)", "KeyPastEdge",
+             "a key typed past the right edge (CPU, per key)", 1.05, B);
+    // Reported, not judged: what the editor's code costs beyond the work its
+    // design asks of any program that looks as it does.
+    KeyPairs("RowColInPlace",
+             "KeyInPlace, against bare Qt writing the caret's row and column to two labels "
+             "on key down and up (CPU, per key, reported only)",
+             "RowColPastEdge", "KeyPastEdge, against the same (CPU, per key, reported only)", 0,
+             W.Design.Text);
 
     Pairs.push_back({"ScrollStep",
                      "one sideways scroll bar step, 29,997-character line, ruler included (CPU)",

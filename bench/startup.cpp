@@ -4,8 +4,9 @@
 // alike; and the proportional memory (PSS: shared pages counted by their
 // share) of all of them running at once, one second after they started: how
 // many other processes share a library changes from moment to moment on a
-// busy machine, and at one moment it is the same for all. The first program is judged against
-// the last, the floor; the exit status is 1 when a ratio is over its bound.
+// busy machine, and at one moment it is the same for all. The first program
+// is compared with each of the others and judged against the last, the
+// floor; the exit status is 1 when a ratio is over its bound.
 //
 //   startup [--brief] RUNS PROGRAM...   (under an X server, no window manager)
 //   --brief: report, judge nothing
@@ -89,13 +90,26 @@ bool Painted(Display *Dpy, Window W, const XWindowAttributes &A, XImage *Before)
     return Differ * 2 > Seen;
 }
 
+// The process's PSS without the shared memory it shares with the X server
+// (the window's backing store): whether the server has that segment mapped
+// at a given moment, which halves its share, is the server's business, and
+// it moved a program's figure by 300 KiB from one run to the next.
 long PssKiB(pid_t Pid) {
-    std::ifstream Proc("/proc/" + std::to_string(Pid) + "/smaps_rollup");
+    std::ifstream Proc("/proc/" + std::to_string(Pid) + "/smaps");
     std::string Line;
-    while (std::getline(Proc, Line))
-        if (Line.rfind("Pss:", 0) == 0)
-            return std::strtol(Line.c_str() + 4, nullptr, 10);
-    return -1;
+    long Total = 0;
+    bool Counted = true;
+    while (std::getline(Proc, Line)) {
+        if (Line.rfind("Pss:", 0) == 0) {
+            if (Counted)
+                Total += std::strtol(Line.c_str() + 4, nullptr, 10);
+        } else if (Line.find(':') > Line.find(' ')) {
+            // A mapping's header: "start-end perms offset dev inode [name]".
+            Counted = Line.find("/memfd:xorg") == std::string::npos &&
+                      Line.find("/SYSV") == std::string::npos;
+        }
+    }
+    return Total > 0 ? Total : -1;
 }
 
 pid_t Launch(const char *Program) {
@@ -203,21 +217,29 @@ int main(int argc, char *argv[]) {
                     *std::min_element(Pss[p].begin(), Pss[p].end()),
                     *std::max_element(Pss[p].begin(), Pss[p].end()));
     bool Holds = true;
-    if (Programs >= 2) {
-        const double TimeRatio = Median(Millis[0]) / Median(Millis[Programs - 1]);
-        const double PssRatio = double(Median(Pss[0])) / double(Median(Pss[Programs - 1]));
+    // The first program against each of the others, judged against the
+    // last alone.
+    for (int p = 1; p < Programs; ++p) {
+        const bool Judged = p == Programs - 1;
+        const double TimeRatio = Median(Millis[0]) / Median(Millis[p]);
+        const double PssRatio = double(Median(Pss[0])) / double(Median(Pss[p]));
         // Ratios of each run's pair, started one right after the other.
         std::vector<double> RunRatios;
         for (int r = 0; r < Runs; ++r)
-            RunRatios.push_back(Millis[0][r] / Millis[Programs - 1][r]);
+            RunRatios.push_back(Millis[0][r] / Millis[p][r]);
         const double TimeBound = 1.05, PssBound = 1.03;
-        std::printf("ratio start-up %.3f, runs %.3f-%.3f (bound %.2f)%s\n", TimeRatio,
+        std::printf("against %s%s\n", argv[2 + p], Judged ? "" : " (reported only)");
+        std::printf("  ratio start-up %.3f, runs %.3f-%.3f", TimeRatio,
                     *std::min_element(RunRatios.begin(), RunRatios.end()),
-                    *std::max_element(RunRatios.begin(), RunRatios.end()), TimeBound,
-                    TimeRatio > TimeBound ? "  OVER" : "");
-        std::printf("ratio memory   %.3f (bound %.2f)%s\n", PssRatio, PssBound,
-                    PssRatio > PssBound ? "  OVER" : "");
-        Holds = TimeRatio <= TimeBound && PssRatio <= PssBound;
+                    *std::max_element(RunRatios.begin(), RunRatios.end()));
+        if (Judged)
+            std::printf(" (bound %.2f)%s", TimeBound, TimeRatio > TimeBound ? "  OVER" : "");
+        std::printf("\n  ratio memory   %.3f", PssRatio);
+        if (Judged)
+            std::printf(" (bound %.2f)%s", PssBound, PssRatio > PssBound ? "  OVER" : "");
+        std::printf("\n");
+        if (Judged)
+            Holds = TimeRatio <= TimeBound && PssRatio <= PssBound;
     }
     XCloseDisplay(Dpy);
     return Brief || Holds ? 0 : 1;
