@@ -90,23 +90,27 @@ bool Painted(Display *Dpy, Window W, const XWindowAttributes &A, XImage *Before)
     return Differ * 2 > Seen;
 }
 
-// The process's PSS without the shared memory it shares with the X server
-// (the window's backing store): whether the server has that segment mapped
-// at a given moment, which halves its share, is the server's business, and
-// it moved a program's figure by 300 KiB from one run to the next.
+// The process's PSS, with the shared memory of the window's backing store
+// counted as shared with the X server, as the kernel counts it once the
+// server has mapped it. Whether the server had it mapped at the moment of
+// reading is the server's business, and counting it whole then moved a
+// program's figure by 300 KiB from one run to the next.
 long PssKiB(pid_t Pid) {
     std::ifstream Proc("/proc/" + std::to_string(Pid) + "/smaps");
     std::string Line;
     long Total = 0;
-    bool Counted = true;
+    bool WithServer = false;
     while (std::getline(Proc, Line)) {
-        if (Line.rfind("Pss:", 0) == 0) {
-            if (Counted)
+        if (Line.rfind("Rss:", 0) == 0) {
+            if (WithServer)
+                Total += std::strtol(Line.c_str() + 4, nullptr, 10) / 2;
+        } else if (Line.rfind("Pss:", 0) == 0) {
+            if (!WithServer)
                 Total += std::strtol(Line.c_str() + 4, nullptr, 10);
         } else if (Line.find(':') > Line.find(' ')) {
             // A mapping's header: "start-end perms offset dev inode [name]".
-            Counted = Line.find("/memfd:xorg") == std::string::npos &&
-                      Line.find("/SYSV") == std::string::npos;
+            WithServer = Line.find("/memfd:xorg") != std::string::npos ||
+                         Line.find("/SYSV") != std::string::npos;
         }
     }
     return Total > 0 ? Total : -1;
