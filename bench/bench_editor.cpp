@@ -453,6 +453,7 @@ bool RunPairs(Windows &W) {
     };
     Facts("editor", &W.Editor, W.Editor.txtText);
     Facts("bare", &W.Floor.Window, W.Floor.Text);
+    Facts("design", &W.Design.Window, W.Design.Text);
     const int Rounds = Brief || StepsOverride > 0 ? 1 : 11;
     for (int r = 0; r < Rounds; ++r)
         for (Pair &P : Pairs) {

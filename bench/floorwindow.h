@@ -5,9 +5,10 @@
 // The start-up floor shows it as it is; the in-process benchmarks give its
 // text area the editor's font, so that both draw the same glyphs.
 #include <QEvent>
-#include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -37,14 +38,79 @@ struct FloorWindow {
     }
 };
 
-// The bare window doing in plain Qt what the editor's design asks of any
-// program that looks as it does: the text set in "Courier" 9.75 pt, the
-// window's own labels in its bold face, and the caret's row and column
-// written to two status bar labels on every key down and key up. Against
-// it, a figure shows what the editor's own code costs beyond that work.
+// The least a plain widget does to show a short text: it repaints only when
+// the text changes, and then fills and draws it with one painter.
+class PlainText : public QWidget {
+public:
+    explicit PlainText(const QString &Text) : Shown(Text) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    void setText(const QString &Text) {
+        if (Text == Shown)
+            return;
+        Shown = Text;
+        update();
+    }
+    QSize sizeHint() const override { return fontMetrics().size(0, QStringLiteral("00000")); }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter Painter(this);
+        Painter.fillRect(rect(), palette().window());
+        Painter.drawText(rect(), Qt::AlignCenter, Shown);
+    }
+
+private:
+    QString Shown;
+};
+
+// The least a plain widget does for a ruler of the text's columns: the
+// marks of the columns in view, in the text's font, drawn with one painter
+// whenever the text scrolls sideways: a "|" at every column, and on a second
+// line a "|" every fifth column and the column number by ten every tenth.
+class PlainColumnRuler : public QWidget {
+public:
+    explicit PlainColumnRuler(QPlainTextEdit *Text) : Text(Text) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        QObject::connect(Text->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+                         [this] { update(); });
+    }
+    QSize sizeHint() const override { return {0, 2 * QFontMetrics(Text->font()).height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter Painter(this);
+        Painter.fillRect(rect(), palette().window());
+        Painter.setFont(Text->font());
+        const QFontMetrics Metrics(Painter.font());
+        const int Cell = Metrics.horizontalAdvance(QLatin1Char('A'));
+        const int Line = Metrics.height();
+        const int Scroll = Text->horizontalScrollBar()->value();
+        const int First = Scroll / Cell;
+        for (int i = 0; (i - 1) * Cell < width(); ++i) {
+            const int Column = First + i;
+            const int X = i * Cell - Scroll % Cell - Cell / 2;
+            Painter.drawText(X, Metrics.ascent(), QStringLiteral("|"));
+            if (Column % 10 == 0)
+                Painter.drawText(X - Cell, Line + Metrics.ascent(),
+                                 QStringLiteral(" ") + QString::number(Column / 10));
+            else if (Column % 5 == 0)
+                Painter.drawText(X, Line + Metrics.ascent(), QStringLiteral("|"));
+        }
+    }
+
+private:
+    QPlainTextEdit *Text;
+};
+
+// The bare window doing in plain Qt, as cheaply as it can, what the
+// editor's design asks of any program that looks as it does: the text set
+// in "Courier" 9.75 pt, the window in its bold face, a ruler of the text's
+// columns that follows its sideways scrolling, and the caret's row and
+// column written to two status bar texts on every key down and key up.
+// Against it, a figure shows what the editor's own code costs beyond that
+// work.
 struct DesignFloorWindow : FloorWindow, QObject {
-    QLabel *Row;
-    QLabel *Col;
+    PlainText *Row;
+    PlainText *Col;
 
     DesignFloorWindow() {
         QFont Bold(QStringLiteral("MS Sans Serif"));
@@ -58,11 +124,13 @@ struct DesignFloorWindow : FloorWindow, QObject {
         Fixed.setHintingPreference(QFont::PreferFullHinting);
         Fixed.setFixedPitch(true);
         Text->setFont(Fixed);
-        Row = new QLabel(QStringLiteral("1"));
-        Col = new QLabel(QStringLiteral("1"));
-        for (QLabel *Label :
-             {new QLabel(QStringLiteral("Row")), Row, new QLabel(QStringLiteral("Col")), Col})
-            Status->addPermanentWidget(Label);
+        static_cast<QVBoxLayout *>(Window.layout())->insertWidget(1, new PlainColumnRuler(Text));
+        Row = new PlainText(QStringLiteral("1"));
+        Col = new PlainText(QStringLiteral("1"));
+        for (QWidget *Shown :
+             std::initializer_list<QWidget *>{new PlainText(QStringLiteral("Row")), Row,
+                                              new PlainText(QStringLiteral("Col")), Col})
+            Status->addPermanentWidget(Shown);
         Text->installEventFilter(this);
     }
 
