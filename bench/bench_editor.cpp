@@ -224,17 +224,7 @@ protected:
     void paintEvent(QPaintEvent *) override {
         QPainter Painter(this);
         Painter.setFont(EditorFont());
-        const QFontMetrics Metrics(Painter.font());
-        const int Cell = Metrics.horizontalAdvance(QLatin1Char('A'));
-        const int Line = Metrics.height();
-        for (int i = 0; i < RulerCells; ++i) {
-            Painter.drawText((i - 2) * Cell, Metrics.ascent(), QStringLiteral("|"));
-            if (i % 10 == 0)
-                Painter.drawText((i - 2) * Cell, Line + Metrics.ascent(),
-                                 QStringLiteral(" ") + QString::number(i / 10));
-            else if (i % 5 == 0)
-                Painter.drawText((i - 1) * Cell, Line + Metrics.ascent(), QStringLiteral("|"));
-        }
+        DrawPlainMarks(Painter, 0, RulerCells);
     }
 };
 
@@ -349,8 +339,8 @@ std::vector<Pair> MakePairs(Windows &W) {
     // Reported, not judged: what the editor's code costs beyond the work its
     // design asks of any program that looks as it does.
     KeyPairs("RowColInPlace",
-             "KeyInPlace, against bare Qt writing the caret's row and column to two labels "
-             "on key down and up (CPU, per key, reported only)",
+             "KeyInPlace, against bare Qt doing the design's own work: row and column written "
+             "to two plain texts on key down and up, a plain ruler (CPU, per key, reported only)",
              "RowColPastEdge", "KeyPastEdge, against the same (CPU, per key, reported only)", 0,
              W.Design.Text);
 

@@ -62,10 +62,30 @@ private:
     QString Shown;
 };
 
+// The ruler's marks drawn straight with one painter in its font, for Cells
+// columns from the one Scroll pixels shows at the left: a "|" at every
+// column, and on a second line a "|" every fifth column and the column
+// number by ten every tenth.
+inline void DrawPlainMarks(QPainter &Painter, int Scroll, int Cells) {
+    const QFontMetrics Metrics(Painter.font());
+    const int Cell = Metrics.horizontalAdvance(QLatin1Char('A'));
+    const int Line = Metrics.height();
+    const int First = Scroll / Cell;
+    for (int i = 0; i < Cells; ++i) {
+        const int Column = First + i;
+        const int X = (i - 2) * Cell - Scroll % Cell;
+        Painter.drawText(X, Metrics.ascent(), QStringLiteral("|"));
+        if (Column % 10 == 0)
+            Painter.drawText(X, Line + Metrics.ascent(),
+                             QStringLiteral(" ") + QString::number(Column / 10));
+        else if (Column % 5 == 0)
+            Painter.drawText(X + Cell, Line + Metrics.ascent(), QStringLiteral("|"));
+    }
+}
+
 // The least a plain widget does for a ruler of the text's columns: the
-// marks of the columns in view, in the text's font, drawn with one painter
-// whenever the text scrolls sideways: a "|" at every column, and on a second
-// line a "|" every fifth column and the column number by ten every tenth.
+// marks of the columns in view, in the text's font, drawn whenever the text
+// scrolls sideways.
 class PlainColumnRuler : public QWidget {
 public:
     explicit PlainColumnRuler(QPlainTextEdit *Text) : Text(Text) {
@@ -80,21 +100,8 @@ protected:
         QPainter Painter(this);
         Painter.fillRect(rect(), palette().window());
         Painter.setFont(Text->font());
-        const QFontMetrics Metrics(Painter.font());
-        const int Cell = Metrics.horizontalAdvance(QLatin1Char('A'));
-        const int Line = Metrics.height();
-        const int Scroll = Text->horizontalScrollBar()->value();
-        const int First = Scroll / Cell;
-        for (int i = 0; (i - 1) * Cell < width(); ++i) {
-            const int Column = First + i;
-            const int X = i * Cell - Scroll % Cell - Cell / 2;
-            Painter.drawText(X, Metrics.ascent(), QStringLiteral("|"));
-            if (Column % 10 == 0)
-                Painter.drawText(X - Cell, Line + Metrics.ascent(),
-                                 QStringLiteral(" ") + QString::number(Column / 10));
-            else if (Column % 5 == 0)
-                Painter.drawText(X, Line + Metrics.ascent(), QStringLiteral("|"));
-        }
+        const int Cell = QFontMetrics(Painter.font()).horizontalAdvance(QLatin1Char('A'));
+        DrawPlainMarks(Painter, Text->horizontalScrollBar()->value(), width() / Cell + 4);
     }
 
 private:
