@@ -148,6 +148,15 @@ DialogCatcher::Answer tst_commands::AnswerFor(const QString &Token) const {
         return DialogCatcher::Press(QMessageBox::No);
     if (Token == "ok")
         return DialogCatcher::Press(QMessageBox::Ok);
+    if (Token == "cancel button")
+        return DialogCatcher::Press(QMessageBox::Cancel);
+    // The keys and the box's close button, as a person answers.
+    if (Token == "enter")
+        return [](QDialog *Dialog) { QTest::keyClick(Dialog, Qt::Key_Return); };
+    if (Token == "escape")
+        return [](QDialog *Dialog) { QTest::keyClick(Dialog, Qt::Key_Escape); };
+    if (Token == "close box")
+        return [](QDialog *Dialog) { Dialog->close(); };
     if (Token.startsWith("pick:"))
         return DialogCatcher::Type(Dir->filePath(Token.mid(5)));
     return DialogCatcher::Cancel();
@@ -182,6 +191,10 @@ void tst_commands::commands_data() {
         << "new changed"
         << "new" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true << false
         << NotSaved;
+    Row("new, changed, Enter is Yes")
+        << "new changed"
+        << "new" << L{"enter", "pick:saved.txt"} << L{"prompt", "save as"} << NoFile << "" << false
+        << false << L{"saved.txt=draft\r\n"};
     Row("new, file changed, Yes saves to it") << "file changed"
                                               << "new" << L{"yes"} << L{"prompt"} << NoFile << ""
                                               << false << false << L{"old.txt=edited\r\n"};
@@ -262,6 +275,18 @@ void tst_commands::commands_data() {
         << "new changed"
         << "close" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true
         << false << NotSaved;
+    Row("close, changed, Enter is Yes") << "file changed"
+                                        << "close" << L{"enter"} << L{"prompt"} << "@old.txt"
+                                        << Edited << false << true << L{"old.txt=edited\r\n"};
+    Row("close, changed, Cancel") << "file changed"
+                                  << "close" << L{"cancel button"} << L{"prompt"} << "@old.txt"
+                                  << Edited << true << false << OldKept;
+    Row("close, changed, Escape") << "new changed"
+                                  << "close" << L{"escape"} << L{"prompt"} << NoFile << Draft
+                                  << true << false << NotSaved;
+    Row("close, changed, box closed")
+        << "new changed"
+        << "close" << L{"close box"} << L{"prompt"} << NoFile << Draft << true << false << NotSaved;
     Row("close, Yes, save failed, stays open")
         << "file unencodable"
         << "close" << L{"yes", "ok"} << L{"prompt", "error"} << "@old.txt" << Unencodable << true
@@ -309,7 +334,8 @@ void tst_commands::commands() {
         if (Kind == "prompt") {
             QCOMPARE(Dialog.Text,
                      "File '" + NameBefore + "' was changed.\nDo you want to save it ?");
-            QCOMPARE(Dialog.Buttons.size(), 2);
+            // Only closing may be called off.
+            QCOMPARE(Dialog.Buttons.size(), Key == "close" ? 3 : 2);
         } else if (Kind == "print") {
             QCOMPARE(Dialog.Text, "You may implement printing as you like.");
         } else if (Kind == "open" || Kind == "save as") {

@@ -23,6 +23,7 @@ private slots:
     void keyRunsButton_data();
     void keyRunsButton();
     void saveAsFromKeyboard();
+    void escapeFromBarEnteredFromNowhere();
 
 private:
     // The focused widget's key: a button's, or "text" for the text area.
@@ -35,8 +36,9 @@ private:
 void tst_keyboard::init() {
     Window = new fTextEdit;
     Window->show();
+    // The window opens with the caret in the text, as a person who starts
+    // the editor and types expects.
     QVERIFY(QTest::qWaitForWindowActive(Window));
-    Window->txtText->setFocus();
     QCOMPARE(Focused(), QStringLiteral("text"));
 }
 
@@ -182,6 +184,13 @@ void tst_keyboard::keyRunsButton() {
     QCOMPARE(Catcher.Dialogs.size(), 1);
     QCOMPARE(Catcher.Dialogs[0].Title, Title);
     QCOMPARE(Catcher.Unexpected, 0);
+    // Once the window is active again, as a window manager makes it, the
+    // keys go to the text.
+    Window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Window));
+    QCOMPARE(Focused(), QStringLiteral("text"));
+    QTest::keyClicks(QApplication::focusWidget(), "go on");
+    QCOMPARE(Window->txtText->Text(), QStringLiteral("go on"));
 }
 
 void tst_keyboard::saveAsFromKeyboard() {
@@ -198,11 +207,18 @@ void tst_keyboard::saveAsFromKeyboard() {
     QCOMPARE(Catcher.Unexpected, 0);
     QCOMPARE(ReadBytes(Dir.filePath("notes.TXT")), QByteArray("typed\r\n"));
     QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Dir.filePath("notes.TXT"));
-    // The focus comes back to the button that ran the command once the
-    // window is active again, as a window manager makes it.
     Window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Window));
-    QCOMPARE(Focused(), QStringLiteral("saveas"));
+    QCOMPARE(Focused(), QStringLiteral("text"));
+}
+
+void tst_keyboard::escapeFromBarEnteredFromNowhere() {
+    // The bar reached while no control of the window had the focus: Escape
+    // still goes to the text, not to whatever follows the bar.
+    Window->txtText->clearFocus();
+    QCOMPARE(Focused(), QStringLiteral("none"));
+    Window->Toolbar->ButtonWidget("save")->setFocus(Qt::TabFocusReason);
+    QCOMPARE(Focused(), QStringLiteral("save"));
     Press("esc");
     QCOMPARE(Focused(), QStringLiteral("text"));
 }

@@ -27,12 +27,15 @@ void fTextEdit::Toolbar_ButtonClick(const platform::Button &Button) {
     }
 }
 
+QString fTextEdit::SavePrompt() const {
+    return QStringLiteral("File '") + sFileName +
+           QStringLiteral("' was changed.\r\nDo you want to save it ?");
+}
+
 bool fTextEdit::MayDropText() {
     if (!bChanged)
         return true;
-    const QString Prompt = QStringLiteral("File '") + sFileName +
-                           QStringLiteral("' was changed.\r\nDo you want to save it ?");
-    if (platform::MsgBox(Prompt, platform::vbQuestion | platform::vbYesNo) != platform::vbYes)
+    if (platform::MsgBox(SavePrompt(), platform::vbQuestion | platform::vbYesNo) != platform::vbYes)
         return true;
     SaveFile(false);
     // The flag is cleared only by a save that was done: a cancelled or
@@ -86,6 +89,22 @@ void fTextEdit::PrintFile() {
                      platform::vbInformation);
 }
 
+// Closing may be called off: the user who meant to go on working keeps
+// the window, the text and its name as they were.
 void fTextEdit::Form_QueryUnload(bool &Cancel) {
-    Cancel = !MayDropText();
+    Cancel = false;
+    if (!bChanged)
+        return;
+    switch (platform::MsgBox(SavePrompt(), platform::vbQuestion | platform::vbYesNoCancel)) {
+    case platform::vbYes:
+        SaveFile(false);
+        // A cancelled or failed save keeps the window open with the text.
+        Cancel = bChanged;
+        break;
+    case platform::vbNo:
+        break;
+    default:
+        Cancel = true;
+        break;
+    }
 }

@@ -36,6 +36,7 @@ fTextEdit::fTextEdit() {
 
     CreateImages();
     Toolbar->SetImageList(Images);
+    Toolbar->SetReturnFocus(txtText);
 
     connect(Toolbar, &platform::ToolBar::ButtonClick, this, &fTextEdit::Toolbar_ButtonClick);
     connect(picRuler, &platform::PictureBox::Paint, this, &fTextEdit::picRuler_Paint);
@@ -46,6 +47,9 @@ fTextEdit::fTextEdit() {
     connect(txtText, &platform::TextBox::Scroll, this, &fTextEdit::txtText_Scroll);
 
     CenterOnScreen();
+    // A person who starts the editor types at once: the caret is in the
+    // text, not on the first button of the tool bar.
+    txtText->SetFocus();
     Form_Load();
 }
 

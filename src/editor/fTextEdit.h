@@ -80,6 +80,7 @@ private:
     // commands.cpp: whether the text may be dropped, asking to save it first
     // when it was changed.
     bool MayDropText();
+    QString SavePrompt() const;
     // commands.cpp: after a New, Open or Save that was done, the document
     // is the file FileName, unchanged since, and the caption names it.
     void SetDocument(const QString &FileName);

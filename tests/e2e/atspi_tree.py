@@ -4,6 +4,13 @@
   atspi_tree.py tree APP_NAME      prints the window's accessible tree, one
                                    object a line: depth, role, name and
                                    description, separated by tabs
+  atspi_tree.py text APP_NAME      prints the content of the application's
+                                   first text object as it is, line ends LF
+  atspi_tree.py details APP_NAME   the tree as "tree" prints it, and after
+                                   the description each object's states
+                                   and its relations ("labelled by:NAME"),
+                                   comma-separated; windows opened over the
+                                   main one (message boxes) included
   atspi_tree.py names APP_NAME SECONDS
                                    prints "listening", then for SECONDS the
                                    name changes the application announces,
@@ -42,6 +49,32 @@ def tree(node, depth=0):
             tree(child, depth + 1)
 
 
+def details(node, depth=0):
+    states = sorted(pyatspi.stateToString(s) for s in node.getState().getStates())
+    relations = []
+    for relation in node.getRelationSet():
+        kind = pyatspi.relationToString(relation.getRelationType())
+        for i in range(relation.getNTargets()):
+            relations.append(f"{kind}:{clean(relation.getTarget(i).name)}")
+    print(f"{depth}\t{node.getRoleName()}\t{clean(node.name)}\t{clean(node.description)}"
+          f"\t{','.join(states)}\t{','.join(relations)}")
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            details(child, depth + 1)
+
+
+def first_text(node):
+    if node.getRoleName() == "text":
+        return node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        found = first_text(child) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
 def names(app_name, seconds):
     find_app(app_name)
 
@@ -66,6 +99,16 @@ def main():
         app = find_app(sys.argv[2])
         for i in range(app.childCount):
             tree(app.getChildAtIndex(i))
+    elif len(sys.argv) == 3 and sys.argv[1] == "details":
+        app = find_app(sys.argv[2])
+        for i in range(app.childCount):
+            details(app.getChildAtIndex(i))
+    elif len(sys.argv) == 3 and sys.argv[1] == "text":
+        node = first_text(find_app(sys.argv[2]))
+        if node is None:
+            sys.exit("atspi_tree: the application shows no text object")
+        text = node.queryText()
+        sys.stdout.write(text.getText(0, text.characterCount))
     elif len(sys.argv) == 4 and sys.argv[1] == "names":
         names(sys.argv[2], float(sys.argv[3]))
     else:

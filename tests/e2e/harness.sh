@@ -125,6 +125,53 @@ start_window_manager() {
   WM_PID=$!
 }
 
+# start_openbox: starts openbox, a window manager as a desktop has one: it
+# gives the keyboard focus to each window it maps and back to the main
+# window when a dialog closes. It ends with the scenario.
+start_openbox() {
+  openbox --sm-disable >>"$SCENARIO_DIR/openbox.log" 2>&1 &
+  WM_PID=$!
+  local deadline=$((SECONDS + 20))
+  # A window manager holds the selection WM_S0 of the screen once it runs.
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    [ $SECONDS -lt $deadline ] || fail "openbox did not start: $(tail -3 "$SCENARIO_DIR/openbox.log")"
+    sleep 0.05
+  done
+  note "openbox runs"
+}
+
+# start_session_bus: a session bus of the scenario's own, on which the
+# accessibility bus starts when the program asks for it, as on a desktop
+# with a screen reader running.
+start_session_bus() {
+  local fifo=$SCENARIO_DIR/busfd address
+  mkfifo "$fifo"
+  start_helper dbus dbus-daemon --session --nofork --print-address=3 3<>"$fifo"
+  read -r -t 20 address <"$fifo" || fail "the session bus did not start"
+  rm -f "$fifo"
+  export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# screen_reader VERB: what atspi_tree.py VERB reads of the program.
+screen_reader() {
+  "$here/atspi_tree.py" "$1" io.github.scrivlo.scrivlo
+}
+
+# expect_read_text EXPECTED [SECONDS]: waits until a screen reader reads
+# the text area's content as EXPECTED (line ends LF), touching nothing.
+expect_read_text() {
+  local expected=$1 limit=${2:-10} actual
+  local deadline=$((SECONDS + limit))
+  # The x keeps the text's last line ends from the shell's trimming.
+  while actual=$(screen_reader text 2>&1 && printf x) && actual=${actual%x} &&
+    [ "$actual" != "$expected" ]; do
+    [ $SECONDS -lt $deadline ] || fail "a screen reader reads the text as '$actual', expected '$expected'"
+    sleep 0.1
+  done
+  [ "$actual" = "$expected" ] || fail "a screen reader reads the text as '$actual', expected '$expected'"
+  note "a screen reader reads the text as expected"
+}
+
 # wait_wm_state STATE [SECONDS]: waits until the window manager has put the
 # main window in STATE (Normal or Iconic).
 wait_wm_state() {

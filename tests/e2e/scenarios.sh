@@ -142,6 +142,65 @@ scenario_print_notice() {
   shot "after-print"
 }
 
+# The main path as a person takes it: start the editor, type at once with
+# no click, save through the keyboard, start it again and open the file.
+# The text is read back as a screen reader reads it.
+main_path_by_keyboard() {
+  start_session_bus
+  start_scrivlo
+  [ -z "${WM_PID:-}" ] || wait_focus "$WINDOW"
+  type_text 'hello world'
+  press Return
+  type_text "$CYRILLIC"
+  expect_read_text "hello world"$'\n'"$CYRILLIC"
+  # Ctrl+Tab to the first button, down twice to Save, Space runs it.
+  press ctrl+Tab Down Down space
+  in_file_dialog 'Save File As \.\.\.' greeting
+  expect_caption "Scrivlo / $DOCS/greeting.TXT"
+  type_text '!'
+  press ctrl+Tab Down Down space
+  expect_file_bytes "$DOCS/greeting.TXT" "hello world"$'\r\n'"$CYRILLIC"$'!\r\n'
+  close_window
+  wait_exit
+  [ "$EXIT_STATUS" = 0 ] || fail "the saved document did not close at once"
+
+  start_scrivlo
+  [ -z "${WM_PID:-}" ] || wait_focus "$WINDOW"
+  press ctrl+Tab Down space
+  in_file_dialog 'Edit file' greeting.TXT
+  expect_caption "Scrivlo / $DOCS/greeting.TXT"
+  expect_read_text "hello world"$'\n'"$CYRILLIC"$'!\n'
+  # An opened file shows its start, the caret before the first character.
+  press ctrl+End
+  type_text 'again'
+  expect_read_text "hello world"$'\n'"$CYRILLIC"$'!\nagain'
+}
+
+scenario_main_path_bare_display() {
+  main_path_by_keyboard
+}
+
+scenario_main_path_under_openbox() {
+  start_openbox
+  main_path_by_keyboard
+}
+
+# Print run from the keyboard, its notice answered with Enter: the keys
+# then go to the text again.
+scenario_print_from_keyboard() {
+  start_openbox
+  start_session_bus
+  start_scrivlo
+  wait_focus "$WINDOW"
+  type_text 'before '
+  press ctrl+shift+Tab space
+  answer_box Return
+  wait_focus "$WINDOW"
+  type_text 'after'
+  expect_read_text 'before after'
+  expect_caption 'Scrivlo / New document'
+}
+
 scenario_close_changed_prompt() {
   start_scrivlo
   close_window
@@ -153,6 +212,20 @@ scenario_close_changed_prompt() {
   start_scrivlo
   click_text_end
   type_text 'unsaved'
+  # Escape and the box's own close button call the closing off.
+  close_window
+  answer_box Escape
+  expect_running
+  local box
+  close_window
+  box=$(wait_window '^Quorvel$')
+  wait_focus "$box"
+  "$SCRIVLO_CLOSE" "$box" || fail "could not ask the box to close"
+  wait_gone '^Quorvel$'
+  expect_running
+  expect_caption 'Scrivlo / New document'
+  expect_text 'unsaved'
+  note "Escape and the box's close button kept the window and its text"
   close_window
   answer_box n
   wait_exit
@@ -354,15 +427,7 @@ expect_line() {
 }
 
 scenario_screen_reader_reads_status() {
-  # A session bus of the scenario's own, on which the accessibility bus
-  # starts when the program asks for it, as on a desktop with a screen
-  # reader running.
-  local fifo=$SCENARIO_DIR/busfd address
-  mkfifo "$fifo"
-  start_helper dbus dbus-daemon --session --nofork --print-address=3 3<>"$fifo"
-  read -r -t 20 address <"$fifo" || fail "the session bus did not start"
-  rm -f "$fifo"
-  export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  start_session_bus
   local reader=("$here/atspi_tree.py") app=io.github.scrivlo.scrivlo
   start_scrivlo
   local tree=$SCENARIO_DIR/tree-at-start.txt

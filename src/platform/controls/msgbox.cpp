@@ -75,6 +75,7 @@ QWidget *OwnerWindow() {
 
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;
+    const bool YesNoCancel = (Style & 0x0F) == vbYesNoCancel;
     class Box Box(OwnerWindow(), YesNo);
     Box.setWindowTitle(AppTitle());
     Box.setIcon(IconOf(Style));
@@ -88,6 +89,12 @@ int MsgBox(const QString &Text, int Style) {
         Box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         Box.setDefaultButton(QMessageBox::Yes);
         Box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    } else if (YesNoCancel) {
+        // Cancel stands for Escape and the box's close button: they call
+        // off what asked, and lose nothing.
+        Box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        Box.setDefaultButton(QMessageBox::Yes);
+        Box.setEscapeButton(QMessageBox::Cancel);
     } else {
         Box.setStandardButtons(QMessageBox::Ok);
     }
@@ -97,6 +104,8 @@ int MsgBox(const QString &Text, int Style) {
         return vbYes;
     if (Pressed == QMessageBox::No)
         return vbNo;
+    if (YesNoCancel)
+        return vbCancel;
     return vbOK;
 }
 

@@ -7,6 +7,7 @@ namespace platform {
 // Style values: one icon plus one set of buttons; no set of buttons is OK
 // alone.
 enum MsgBoxStyle : int {
+    vbYesNoCancel = 3,
     vbYesNo = 4,
     vbCritical = 16,
     vbQuestion = 32,
@@ -16,6 +17,7 @@ enum MsgBoxStyle : int {
 // The button that closed the box.
 enum MsgBoxResult : int {
     vbOK = 1,
+    vbCancel = 2,
     vbYes = 6,
     vbNo = 7,
 };

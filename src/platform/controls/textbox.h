@@ -17,6 +17,9 @@ public:
 
     QString Text() const;
     void SetText(const QString &Text);
+    // Gives the text area the keyboard focus, at once or, in a window not
+    // shown yet, as the window opens.
+    void SetFocus() { setFocus(Qt::OtherFocusReason); }
 
     QString FontName() const { return font().family(); }
     double FontSize() const { return font().pointSizeF(); }

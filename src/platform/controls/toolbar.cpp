@@ -77,10 +77,12 @@ void ToolBar::FocusButton(QToolButton *From, int Step) {
 }
 
 void ToolBar::LeaveBar() {
-    if (Previous != nullptr && Previous->isEnabled() && Previous->isVisible())
-        Previous->setFocus(Qt::OtherFocusReason);
-    else
-        focusNextPrevChild(true);
+    for (QWidget *Back : {Previous.data(), Home.data()})
+        if (Back != nullptr && Back->isEnabled() && Back->isVisible()) {
+            Back->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    focusNextPrevChild(true);
 }
 
 bool ToolBar::eventFilter(QObject *Watched, QEvent *Event) {
@@ -108,8 +110,12 @@ bool ToolBar::eventFilter(QObject *Watched, QEvent *Event) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!Key->isAutoRepeat())
+        if (!Key->isAutoRepeat()) {
             Button->click();
+            // The command is done, its dialog or box closed: the user goes
+            // on typing.
+            LeaveBar();
+        }
         return true;
     case Qt::Key_Escape:
         LeaveBar();

@@ -23,7 +23,7 @@ struct Button {
 // A vertical tool bar docked to its window's left edge. A click leaves the
 // keyboard focus where it was; Ctrl+Tab, Qt's way out of a widget that takes
 // Tab, brings it to the buttons, where the arrow keys move between them,
-// Space or Enter runs one, and Ctrl+Tab or Escape goes back.
+// Space or Enter runs one and goes back, and Ctrl+Tab or Escape goes back.
 class ToolBar : public QToolBar {
     Q_OBJECT
 
@@ -36,6 +36,10 @@ public:
     // Takes the buttons' images from Images, by their image keys, at the
     // list's image size.
     void SetImageList(const ImageList *Images);
+
+    // Where the keyboard goes back to when the bar was not entered from
+    // another control of its window.
+    void SetReturnFocus(QWidget *Control) { Home = Control; }
 
     const QList<Button> &Buttons() const { return Entries; }
     QToolButton *ButtonWidget(const QString &Key) const;
@@ -51,8 +55,10 @@ private:
     void FocusButton(QToolButton *From, int Step);
     void LeaveBar();
 
-    // The widget that had the focus before the bar took it.
+    // The control of the bar's window that had the focus before the bar
+    // took it.
     QPointer<QWidget> Previous;
+    QPointer<QWidget> Home;
     QList<Button> Entries;
     QList<QAction *> Actions;
 };
