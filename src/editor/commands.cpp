@@ -50,7 +50,7 @@ void fTextEdit::NewFile() {
 
 void fTextEdit::OpenFile() {
     const QString P = modMisc::FileDialog(CMD, 1, QString(), QStringLiteral("Edit file"),
-                                          TextFilter, QStringLiteral("TXT"), platform::AppPath());
+                                          TextFilter, QStringLiteral("TXT"), platform::StartFolder());
     if (P.isEmpty())
         return;
     if (!modMisc::FileExists(P)) {
@@ -71,7 +71,7 @@ void fTextEdit::SaveFile(const bool &SaveAs) {
     } else {
         const QString I = sFileName != NoFile ? sFileName : QString();
         P = modMisc::FileDialog(CMD, 2, I, QStringLiteral("Save File As ..."), TextFilter,
-                                QStringLiteral("TXT"), platform::AppPath());
+                                QStringLiteral("TXT"), platform::StartFolder());
     }
     if (P.isEmpty() || !SaveText(P))
         return;

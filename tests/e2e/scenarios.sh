@@ -477,3 +477,39 @@ scenario_paints_with_one_helper_thread() {
   note "pooled helper threads: $pooled of $(nproc) cores"
   [ "$pooled" -le 1 ] || fail "$pooled pooled threads after the first paints, expected at most 1"
 }
+
+# Installed, the program stands in a folder the user may not write to: the
+# dialogs then start in the user's home folder, where a bare name is saved
+# and found again. Root may write anywhere, so as root the program runs as
+# the unprivileged user 65534, from a folder that user can reach.
+scenario_dialogs_start_in_home_when_installed() {
+  local base
+  base=$(mktemp -d /tmp/scrivlo-installed.XXXXXX)
+  chmod 0755 "$base"
+  mkdir "$base/bin" "$base/home"
+  cp "$SCRIVLO" "$base/bin/scrivlo"
+  chmod 0555 "$base/bin"
+  cp "$XAUTHORITY" "$base/Xauthority"
+  local as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown 65534:65534 "$base/home" "$base/Xauthority"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  (cd "$base/home" && exec "${as[@]}" env HOME="$base/home" XAUTHORITY="$base/Xauthority" \
+    "$base/bin/scrivlo" >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  SCRIVLO_PID=$!
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  type_text 'at home'
+  save_new_as notes
+  expect_caption "Scrivlo / $base/home/notes.TXT"
+  expect_file_bytes "$base/home/notes.TXT" $'at home\r\n'
+  [ -z "$(ls -A "$base/bin" | grep -v '^scrivlo$')" ] || fail "the program's folder was written to"
+  click_button new
+  click_button open
+  in_file_dialog 'Edit file' notes.TXT
+  expect_caption "Scrivlo / $base/home/notes.TXT"
+  close_window
+  wait_exit
+  chmod 0755 "$base/bin"
+  rm -rf "$base"
+}
