@@ -11,6 +11,9 @@
                                    and its relations ("labelled by:NAME"),
                                    comma-separated; windows opened over the
                                    main one (message boxes) included
+  atspi_tree.py extents APP_NAME   prints, for each object, its role, name
+                                   and box on the screen: x, y, width and
+                                   height, separated by tabs
   atspi_tree.py names APP_NAME SECONDS
                                    prints "listening", then for SECONDS the
                                    name changes the application announces,
@@ -64,6 +67,15 @@ def details(node, depth=0):
             details(child, depth + 1)
 
 
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    print(f"{node.getRoleName()}\t{clean(node.name)}\t{box.x}\t{box.y}\t{box.width}\t{box.height}")
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            extents(child)
+
+
 def first_text(node):
     if node.getRoleName() == "text":
         return node
@@ -103,6 +115,10 @@ def main():
         app = find_app(sys.argv[2])
         for i in range(app.childCount):
             details(app.getChildAtIndex(i))
+    elif len(sys.argv) == 3 and sys.argv[1] == "extents":
+        app = find_app(sys.argv[2])
+        for i in range(app.childCount):
+            extents(app.getChildAtIndex(i))
     elif len(sys.argv) == 3 and sys.argv[1] == "text":
         node = first_text(find_app(sys.argv[2]))
         if node is None:

@@ -513,3 +513,40 @@ scenario_dialogs_start_in_home_when_installed() {
   chmod 0755 "$base/bin"
   rm -rf "$base"
 }
+
+# The window, the ruler and the status bar keep their fixed grey under any
+# desktop style; the texts on it keep a colour that reads there, at a
+# contrast of at least 4.5:1, under a light style and a dark one alike.
+scenario_fixed_grey_texts_read_under_any_style() {
+  start_session_bus
+  # Fields apart by a separator that is not blank, so that an empty name
+  # stays a field of its own.
+  local style sep=$'\037' role name x y w h checked
+  for style in Fusion Adwaita Adwaita-Dark; do
+    export QT_STYLE_OVERRIDE=$style
+    start_scrivlo
+    type_text 'hello'
+    press Return
+    sleep 0.3
+    local picture=$SCENARIO_DIR/style-$style.png
+    import -window root "$picture"
+    checked=0
+    while IFS=$sep read -r role name x y w h; do
+      { [ "$role" = label ] && [ -n "$name" ]; } || [ "$role" = image ] || continue
+      # Inside the panel's frame.
+      local measured
+      measured=$(python3 "$here/contrast.py" "$picture" $((x + 2)) $((y + 2)) $((w - 4)) $((h - 4)))
+      read -r background ratio differing <<<"$measured"
+      note "$style: $role '$name' text on $background at $ratio:1 ($differing pixels)"
+      [ "$differing" -gt 3 ] || fail "$style: the $role '$name' shows no text"
+      awk -v r="$ratio" 'BEGIN { exit !(r >= 4.5) }' ||
+        fail "$style: the $role '$name' reads at $ratio:1 on $background"
+      checked=$((checked + 1))
+    done < <(screen_reader extents | tr '\t' "$sep")
+    # The ruler and the panels Modified, Row, its number, Col and its number.
+    [ "$checked" -eq 6 ] || fail "$style: $checked texts on the fixed grey found, expected 6"
+    kill -KILL "$SCRIVLO_PID"
+    wait "$SCRIVLO_PID" 2>/dev/null || true
+    SCRIVLO_PID=
+  done
+}

@@ -49,6 +49,9 @@ void Form::SetIcon(const QString &Name) {
 void Form::SetBackColor(QColor Color) {
     QPalette Palette = palette();
     Palette.setColor(QPalette::Window, Color);
+    // The texts drawn on the fixed colour (the status panels') keep one that
+    // reads on it: a dark desktop style's light text would not.
+    Palette.setColor(QPalette::WindowText, qGray(Color.rgb()) < 128 ? Qt::white : Qt::black);
     setPalette(Palette);
     setAutoFillBackground(true);
 }
