@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -228,6 +229,23 @@ void tst_commands::commands_data() {
                            << "open" << L{"no", "pick:big.txt", "ok"}
                            << L{"prompt", "open", "error"} << "@old.txt" << Edited << true << false
                            << OldKept;
+    Row("drop, loads") << "new"
+                       << "drop:old.txt" << L{} << L{} << "@old.txt" << Old << false << false
+                       << OldKept;
+    Row("drop, changed, Yes, saved, loads")
+        << "new changed"
+        << "drop:old.txt" << L{"yes", "pick:saved.txt"} << L{"prompt", "save as"} << "@old.txt"
+        << Old << false << false << L{"saved.txt=draft\r\n", "old.txt=old\r\n"};
+    Row("drop, changed, Yes, cancelled, text kept")
+        << "new changed"
+        << "drop:old.txt" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true
+        << false << NotSaved;
+    Row("drop, too large") << "file changed"
+                           << "drop:big.txt" << L{"no", "ok"} << L{"prompt", "error"} << "@old.txt"
+                           << Edited << true << false << OldKept;
+    Row("drop, missing file") << "new"
+                              << "drop:missing.txt" << L{"ok"} << L{"error"} << NoFile << ""
+                              << false << false << L{"missing.txt=<none>"};
     Row("open, key in capitals") << "new"
                                  << "OPEN" << L{"cancel"} << L{"open"} << NoFile << "" << false
                                  << false << OldKept;
@@ -303,12 +321,30 @@ void tst_commands::commands() {
     const QString NameBefore = Window->FileName();
     for (const QString &Answer : Answers)
         Catcher->Expect(AnswerFor(Answer));
-    if (Key == "close")
+    if (Key == "close") {
         Window->close();
-    else if (QToolButton *Button = Window->Toolbar->ButtonWidget(Key))
+    } else if (Key.startsWith("drop:")) {
+        // As a file manager drops a file on the text: its address, and the
+        // same as text. The window opens it once the drop is answered.
+        QMimeData Data;
+        Data.setUrls({QUrl::fromLocalFile(Dir->filePath(Key.mid(5)))});
+        Data.setText(Data.urls().front().toString());
+        QWidget *Target = Window->txtText->viewport();
+        const Qt::DropActions Offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent Enter(QPoint(20, 20), Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Target, &Enter);
+        QDragMoveEvent Move(QPoint(20, 20), Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Target, &Move);
+        QCOMPARE(Move.dropAction(), Qt::CopyAction);
+        QDropEvent Drop(QPointF(20, 20), Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Target, &Drop);
+        QCOMPARE(Drop.dropAction(), Qt::CopyAction);
+        QCoreApplication::processEvents();
+    } else if (QToolButton *Button = Window->Toolbar->ButtonWidget(Key)) {
         Button->click();
-    else
+    } else {
         Window->Toolbar_ButtonClick(platform::Button{Key, {}, {}, {}, false});
+    }
 
     QStringList Shown;
     for (const DialogCatcher::Shown &Dialog : Catcher->Dialogs)

@@ -49,19 +49,29 @@ void fTextEdit::NewFile() {
 }
 
 void fTextEdit::OpenFile() {
-    const QString P = modMisc::FileDialog(CMD, 1, QString(), QStringLiteral("Edit file"),
-                                          TextFilter, QStringLiteral("TXT"), platform::StartFolder());
+    const QString P =
+        modMisc::FileDialog(CMD, 1, QString(), QStringLiteral("Edit file"), TextFilter,
+                            QStringLiteral("TXT"), platform::StartFolder());
     if (P.isEmpty())
         return;
-    if (!modMisc::FileExists(P)) {
-        // A name the dialog gave back that does not open is told to the
-        // user, who would otherwise see the command do nothing.
-        ShowOpenError(P);
+    OpenDocument(P);
+}
+
+void fTextEdit::OpenDroppedFile(const QString &FileName) {
+    if (MayDropText())
+        OpenDocument(FileName);
+}
+
+void fTextEdit::OpenDocument(const QString &FileName) {
+    if (!modMisc::FileExists(FileName)) {
+        // A name that does not open is told to the user, who would
+        // otherwise see the command do nothing.
+        ShowOpenError(FileName);
         return;
     }
-    if (!LoadText(P))
+    if (!LoadText(FileName))
         return;
-    SetDocument(P);
+    SetDocument(FileName);
 }
 
 void fTextEdit::SaveFile(const bool &SaveAs) {

@@ -45,6 +45,13 @@ fTextEdit::fTextEdit() {
     connect(txtText, &platform::TextBox::KeyUp, this, &fTextEdit::txtText_KeyUp);
     connect(txtText, &platform::TextBox::MouseUp, this, &fTextEdit::txtText_MouseUp);
     connect(txtText, &platform::TextBox::Scroll, this, &fTextEdit::txtText_Scroll);
+    // A drop is answered to the file manager at once; the save prompt and
+    // the file's checks come after it.
+    AcceptFileDrops();
+    connect(txtText, &platform::TextBox::FileDrop, this, &fTextEdit::OpenDroppedFile,
+            Qt::QueuedConnection);
+    connect(this, &platform::Form::FileDrop, this, &fTextEdit::OpenDroppedFile,
+            Qt::QueuedConnection);
 
     CenterOnScreen();
     // A person who starts the editor types at once: the caret is in the

@@ -55,6 +55,8 @@ public:
     void OpenFile();
     void SaveFile(const bool &SaveAs);
     void PrintFile();
+    // A file dropped on the window opens as Open opens it.
+    void OpenDroppedFile(const QString &FileName);
 
     // textfiles.cpp: moving the document between a file and the text area.
     // A text that reaches this many characters, every line counted with its
@@ -84,6 +86,8 @@ private:
     // commands.cpp: after a New, Open or Save that was done, the document
     // is the file FileName, unchanged since, and the caption names it.
     void SetDocument(const QString &FileName);
+    // commands.cpp: Open's work once a file was chosen.
+    void OpenDocument(const QString &FileName);
 
     QString sFileName;
     bool bChanged = false;

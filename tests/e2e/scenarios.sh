@@ -535,7 +535,7 @@ scenario_fixed_grey_texts_read_under_any_style() {
       { [ "$role" = label ] && [ -n "$name" ]; } || [ "$role" = image ] || continue
       # Inside the panel's frame.
       local measured
-      measured=$(python3 "$here/contrast.py" "$picture" $((x + 2)) $((y + 2)) $((w - 4)) $((h - 4)))
+      measured=$("$here/contrast.py" "$picture" $((x + 2)) $((y + 2)) $((w - 4)) $((h - 4)))
       read -r background ratio differing <<<"$measured"
       note "$style: $role '$name' text on $background at $ratio:1 ($differing pixels)"
       [ "$differing" -gt 3 ] || fail "$style: the $role '$name' shows no text"
@@ -549,4 +549,58 @@ scenario_fixed_grey_texts_read_under_any_style() {
     wait "$SCRIVLO_PID" 2>/dev/null || true
     SCRIVLO_PID=
   done
+}
+
+# drag_file_to X Y FILE...: drags the files from a file manager's window
+# and drops them at a point of the main window, with the mouse, and waits
+# until the drag has ended; DROP_ACTION is what the drop did with them.
+drag_file_to() {
+  local x=$1 y=$2
+  shift 2
+  local log=$SCENARIO_DIR/drag.$((STEP + 1)).log
+  "$here/dragsource.py" "$@" >"$log" 2>&1 &
+  local source_pid=$! source
+  source=$(wait_window '^drag source$')
+  xdotool mousemove --window "$source" 40 40 mousedown 1
+  # Across the screen in steps, as a hand moves, then a rest over the
+  # target so that it can answer the drag before the button comes up.
+  local i deadline=$((SECONDS + 10))
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --window "$WINDOW" $((x * i / 8)) $((y * i / 8))
+    sleep 0.05
+  done
+  until grep -q '^dragging$' "$log"; do
+    [ $SECONDS -lt $deadline ] || fail "the drag did not start: $(cat "$log")"
+    sleep 0.05
+  done
+  xdotool mousemove --window "$WINDOW" "$((x + 1))" "$y"
+  sleep 0.3
+  xdotool mouseup 1
+  deadline=$((SECONDS + 10))
+  while kill -0 "$source_pid" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the drag did not end: $(cat "$log")"
+    sleep 0.05
+  done
+  DROP_ACTION=$(tail -1 "$log")
+  note "dropped $* at ($x, $y): $DROP_ACTION"
+}
+
+# A file dragged from a file manager onto the text or the ruler opens as
+# Open opens it, asking first about a changed text; its address is not
+# typed into the text.
+scenario_dropped_file_opens() {
+  printf 'first\r\nfile\r\n' >"$DOCS/one.txt"
+  printf 'second\r\n' >"$DOCS/two.txt"
+  start_scrivlo
+  drag_file_to 200 150 "$DOCS/one.txt" "$DOCS/two.txt"
+  [ "$DROP_ACTION" = copy ] || fail "the drop was taken as '$DROP_ACTION', not as a copy"
+  expect_caption "Scrivlo / $DOCS/one.txt"
+  expect_text $'first\nfile\n'
+  type_text 'changed '
+  # Onto the ruler: the prompt first, No drops the change.
+  drag_file_to 200 20 "$DOCS/two.txt"
+  answer_box n
+  expect_caption "Scrivlo / $DOCS/two.txt"
+  expect_text $'second\n'
+  expect_file_bytes "$DOCS/one.txt" $'first\r\nfile\r\n'
 }

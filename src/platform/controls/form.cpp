@@ -1,11 +1,13 @@
 #include "platform/controls/form.h"
 
 #include "platform/controls/accessible.h"
+#include "platform/controls/filedrop.h"
 #include "platform/controls/imagelist.h"
 #include "platform/controls/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QScreen>
 #include <QStyle>
 
@@ -97,6 +99,20 @@ void Form::closeEvent(QCloseEvent *Event) {
         Event->ignore();
     else
         Event->accept();
+}
+
+void Form::dragEnterEvent(QDragEnterEvent *Event) {
+    TakeFileDrag(Event);
+}
+
+void Form::dragMoveEvent(QDragMoveEvent *Event) {
+    TakeFileDrag(Event);
+}
+
+void Form::dropEvent(QDropEvent *Event) {
+    const QString File = TakeFileDrop(Event);
+    if (!File.isEmpty())
+        emit FileDrop(File);
 }
 
 } // namespace platform

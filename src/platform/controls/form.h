@@ -41,6 +41,12 @@ public:
     // Places the window in the middle of its screen's free area.
     void CenterOnScreen();
     FormWindowState WindowState() const;
+    // Files dropped anywhere on the window, but on a control that takes
+    // them itself, are handed to FileDrop.
+    void AcceptFileDrops() { setAcceptDrops(true); }
+
+signals:
+    void FileDrop(const QString &FileName);
 
 protected:
     // The resize event: after every change of the inner size, and when the
@@ -53,6 +59,9 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     qint16 Charset = 0;

@@ -1,5 +1,6 @@
 #include "platform/controls/textbox.h"
 
+#include "platform/controls/filedrop.h"
 #include "platform/controls/fonts.h"
 
 #include <algorithm>
@@ -386,7 +387,24 @@ bool TextBox::Admits(qint64 Size) const {
     return false;
 }
 
+// A drag of addresses is offered as a copy; its drop opens a local file
+// and, were it a web address, inserts it as text.
+void TextBox::dragEnterEvent(QDragEnterEvent *Event) {
+    QPlainTextEdit::dragEnterEvent(Event);
+    TakeFileDrag(Event);
+}
+
+void TextBox::dragMoveEvent(QDragMoveEvent *Event) {
+    QPlainTextEdit::dragMoveEvent(Event);
+    TakeFileDrag(Event);
+}
+
 void TextBox::dropEvent(QDropEvent *Event) {
+    const QString File = TakeFileDrop(Event);
+    if (!File.isEmpty()) {
+        emit FileDrop(File);
+        return;
+    }
     const QMimeData *Source = Event->mimeData();
     if (isReadOnly() || Source == nullptr || !Source->hasText()) {
         QPlainTextEdit::dropEvent(Event);

@@ -54,6 +54,8 @@ signals:
     void MouseUp(int Button, int Shift, float X, float Y);
     // The horizontal scroll position changed, whatever moved it.
     void Scroll();
+    // A file was dropped on the text: it is not inserted, but handed on.
+    void FileDrop(const QString &FileName);
 
 protected:
     bool event(QEvent *Event) override;
@@ -63,6 +65,8 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
     void insertFromMimeData(const QMimeData *Source) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
     void inputMethodEvent(QInputMethodEvent *Event) override;
 
