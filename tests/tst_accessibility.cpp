@@ -25,6 +25,8 @@ private slots:
     void toolButtons();
     void panelsFollowTheText();
     void emptiedPanelHasEmptyName();
+    void valuePanelsAreLabelled();
+    void messageBoxIsModal();
 
 private:
     QStringList PanelNames() const;
@@ -139,7 +141,7 @@ void tst_accessibility::panelsFollowTheText() {
     QTest::keyClicks(Window->txtText, "ab");
     QTest::keyClick(Window->txtText, Qt::Key_Return);
     QTest::keyClicks(Window->txtText, "cde");
-    QCOMPARE(PanelNames(), QStringList({"", "Modified", "Row", "2", "Col", "4"}));
+    QCOMPARE(PanelNames(), QStringList({"", "Modified", "Row", "Row 2", "Col", "Col 4"}));
     // Each written panel told the tool its new name; the labels and the
     // filler, which did not change, told nothing.
     const QList<QObject *> Changed = NameChanges();
@@ -162,6 +164,44 @@ void tst_accessibility::emptiedPanelHasEmptyName() {
     QCOMPARE(Catcher.Dialogs.size(), 1);
     QCOMPARE(PanelNames()[1], QString());
     QVERIFY(NameChanges().contains(Window->Status->Panel("modified").Widget()));
+}
+
+void tst_accessibility::valuePanelsAreLabelled() {
+    const QList<platform::StatusPanel> &Panels = Window->Status->Panels();
+    for (const auto &[Value, Caption] : {std::pair{3, 2}, std::pair{5, 4}}) {
+        QAccessibleInterface *Number = Accessible(Panels[Value].Widget());
+        QAccessibleInterface *Label = Accessible(Panels[Caption].Widget());
+        const auto LabelledBy = Number->relations(QAccessible::Label);
+        QCOMPARE(LabelledBy.size(), 1);
+        QCOMPARE(LabelledBy[0].first->object(), Panels[Caption].Widget());
+        const auto Labels = Label->relations(QAccessible::Labelled);
+        QCOMPARE(Labels.size(), 1);
+        QCOMPARE(Labels[0].first->object(), Panels[Value].Widget());
+        QVERIFY(Number->relations(QAccessible::Labelled).isEmpty());
+    }
+    QCOMPARE(Accessible(Panels[1].Widget())->relations().size(), 0);
+}
+
+void tst_accessibility::messageBoxIsModal() {
+    DialogCatcher Catcher;
+    bool Modal = false;
+    QString Title, Text;
+    QAccessible::Role Role = QAccessible::NoRole;
+    Catcher.Expect([&](QDialog *Dialog) {
+        QAccessibleInterface *Box = Accessible(Dialog);
+        Modal = Box->state().modal;
+        Title = Box->text(QAccessible::Name);
+        Text = Box->text(QAccessible::Value);
+        Role = Box->role();
+        Dialog->accept();
+    });
+    QTest::mouseClick(Window->Toolbar->ButtonWidget("print"), Qt::LeftButton);
+    QCOMPARE(Catcher.Dialogs.size(), 1);
+    QVERIFY(Modal);
+    QCOMPARE(Title, QStringLiteral("Quorvel"));
+    QCOMPARE(Text, QStringLiteral("You may implement printing as you like."));
+    QCOMPARE(Role, QAccessible::AlertMessage);
+    QCOMPARE(Accessible(Window->Toolbar)->text(QAccessible::Name), QStringLiteral("Commands"));
 }
 
 QTEST_MAIN(tst_accessibility)

@@ -14,6 +14,7 @@ fTextEdit::fTextEdit() {
     SetFont(QStringLiteral("MS Sans Serif"), 8.25, true, 204);
 
     CreateToolbar();
+    Toolbar->setAccessibleName(QStringLiteral("Commands"));
     CMD = new platform::CommonDialog(this);
     CreateStatus();
 
@@ -86,6 +87,9 @@ void fTextEdit::CreateStatus() {
     Status->AddPanel(QStringLiteral("row"), QString(), PanelSize::Contents, 300);
     Status->AddPanel(QString(), QStringLiteral("Col"), PanelSize::Contents, 400);
     Status->AddPanel(QStringLiteral("col"), QString(), PanelSize::Contents, 300);
+    // A screen reader says "Row 2" where the eye reads the two panels.
+    Status->Panel(QStringLiteral("row")).SetCaption(Status->Panels()[2]);
+    Status->Panel(QStringLiteral("col")).SetCaption(Status->Panels()[4]);
 }
 
 void fTextEdit::CreateImages() {

@@ -455,13 +455,31 @@ scenario_screen_reader_reads_status() {
   type_text 'c'
   wait "$listener" || fail "the name listener failed"
   expect_line "$names" "label${tab}Modified"
-  expect_line "$names" "label${tab}2"
+  expect_line "$names" "label${tab}Row 2"
   note "name changes announced: $(grep -c . "$names")"
   tree=$SCENARIO_DIR/tree-after-typing.txt
   "${reader[@]}" tree "$app" >"$tree" || fail "could not read the accessible tree"
-  [ "$(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree")" = '[][Modified][Row][2][Col][2]' ] ||
+  [ "$(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree")" = '[][Modified][Row][Row 2][Col][Col 2]' ] ||
     fail "the panels read $(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree") after typing"
-  note "the panels read [][Modified][Row][2][Col][2] after typing"
+  note "the panels read [][Modified][Row][Row 2][Col][Col 2] after typing"
+  # Each number is labelled by its caption, which labels it in turn.
+  local details=$SCENARIO_DIR/details.txt
+  "${reader[@]}" details "$app" >"$details" || fail "could not read the accessible details"
+  grep -q "^2${tab}label${tab}Row 2${tab}.*${tab}labelled by:Row\$" "$details" ||
+    fail "the row's number is not labelled by 'Row': $(grep -F 'Row' "$details")"
+  grep -q "^2${tab}label${tab}Col${tab}.*${tab}label for:Col 2\$" "$details" ||
+    fail "'Col' labels nothing: $(grep -F 'Col' "$details")"
+  grep -q "^1${tab}tool bar${tab}Commands${tab}" "$details" ||
+    fail "the tool bar has no name: $(grep 'tool bar' "$details")"
+  # A message box tells that the window behind it cannot be reached.
+  click_button print
+  local box
+  box=$(wait_window '^Quorvel$')
+  "${reader[@]}" details "$app" >"$details" || fail "could not read the accessible details"
+  grep -q "^0${tab}alert${tab}Quorvel${tab}[^${tab}]*${tab}[^${tab}]*\bmodal\b" "$details" ||
+    fail "the message box is not a modal alert: $(grep -i 'Quorvel' "$details")"
+  note "the box reads as: $(grep 'Quorvel' "$details")"
+  answer_box Return
 }
 
 # Painting the window, its always-shown vertical scroll bar included, leaves

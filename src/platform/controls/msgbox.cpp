@@ -3,6 +3,7 @@
 #include "platform/controls/placement.h"
 #include "platform/files/app.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -43,6 +44,35 @@ private:
     const bool ButtonsOnly;
 };
 
+// Assistive tools read a box as an alert titled as the box, its message as
+// its value, and told that the window behind it cannot be reached.
+class BoxAccessible : public QAccessibleWidget {
+public:
+    explicit BoxAccessible(QMessageBox *Box) : QAccessibleWidget(Box, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text Kind) const override {
+        const auto *Box = static_cast<const QMessageBox *>(widget());
+        if (Kind == QAccessible::Name)
+            return Box->windowTitle();
+        if (Kind == QAccessible::Value)
+            return Box->text();
+        return QAccessibleWidget::text(Kind);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State State = QAccessibleWidget::state();
+        State.modal = widget()->isModal();
+        return State;
+    }
+};
+
+QAccessibleInterface *BoxFactory(const QString &ClassName, QObject *Object) {
+    auto *Box = qobject_cast<QMessageBox *>(Object);
+    if (Box == nullptr || ClassName != QLatin1String(QMessageBox::staticMetaObject.className()))
+        return nullptr;
+    return new BoxAccessible(Box);
+}
+
 QMessageBox::Icon IconOf(int Style) {
     switch (Style & 0x70) {
     case vbCritical:
@@ -76,6 +106,7 @@ QWidget *OwnerWindow() {
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;
     const bool YesNoCancel = (Style & 0x0F) == vbYesNoCancel;
+    QAccessible::installFactory(BoxFactory);
     class Box Box(OwnerWindow(), YesNo);
     Box.setWindowTitle(AppTitle());
     Box.setIcon(IconOf(Style));

@@ -29,17 +29,37 @@ constexpr int PanelFrame = QFrame::Panel | QFrame::Sunken;
 const QMargins PanelMargins(2, 0, 2, 0);
 
 // Assistive tools read a panel as static text named by what it shows, as
-// they would read a label.
+// they would read a label; a value panel with a caption is named by both,
+// the caption first, and labelled by the caption's panel.
 class PanelAccessible : public QAccessibleWidget {
 public:
     explicit PanelAccessible(PanelLabel *Label)
         : QAccessibleWidget(Label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text Kind) const override {
-        if (Kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const PanelLabel *>(widget())->Text();
-        return QAccessibleWidget::text(Kind);
+        if (Kind != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(Kind);
+        const PanelLabel *Label = Panel();
+        if (Label->Caption() == nullptr || Label->Text().isEmpty())
+            return Label->Text();
+        return Label->Caption()->Text() + u' ' + Label->Text();
     }
+
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation Match) const override {
+        auto Result = QAccessibleWidget::relations(Match);
+        const auto Add = [&](PanelLabel *Other, QAccessible::Relation Kind) {
+            if (Other != nullptr && (Match & Kind))
+                Result.append({QAccessible::queryAccessibleInterface(Other), Kind});
+        };
+        // The other object is this one's label, or labelled by this one.
+        Add(Panel()->Caption(), QAccessible::Label);
+        Add(Panel()->Captioned(), QAccessible::Labelled);
+        return Result;
+    }
+
+private:
+    PanelLabel *Panel() const { return static_cast<PanelLabel *>(widget()); }
 };
 
 QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object) {
@@ -73,6 +93,12 @@ void PanelLabel::SetText(const QString &Text) {
         QAccessibleEvent Event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&Event);
     }
+}
+
+void PanelLabel::SetCaption(PanelLabel *Caption) {
+    CaptionPanel = Caption;
+    if (Caption != nullptr)
+        Caption->CaptionedPanel = this;
 }
 
 void PanelLabel::changeEvent(QEvent *Event) {
@@ -143,6 +169,11 @@ QString StatusPanel::Text() const {
 void StatusPanel::SetText(const QString &Text) {
     if (Label != nullptr)
         Label->SetText(Text);
+}
+
+void StatusPanel::SetCaption(const StatusPanel &Caption) {
+    if (Label != nullptr)
+        Label->SetCaption(Caption.Widget());
 }
 
 StatusBar::StatusBar(QWidget *Parent, int HeightTwips)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +30,11 @@ public:
 
     const QString &Text() const { return Shown; }
     void SetText(const QString &Text);
+    // The panel whose text names what this one shows ("Row" for the row's
+    // number), and the panel this one names.
+    PanelLabel *Caption() const { return CaptionPanel; }
+    PanelLabel *Captioned() const { return CaptionedPanel; }
+    void SetCaption(PanelLabel *Caption);
 
 protected:
     void changeEvent(QEvent *Event) override;
@@ -40,6 +46,8 @@ private:
 
     StatusBar *Bar;
     QString Shown;
+    QPointer<PanelLabel> CaptionPanel;
+    QPointer<PanelLabel> CaptionedPanel;
     QHash<QString, QPixmap> Drawn;
     qreal DrawnRatio = 0;
 };
@@ -51,6 +59,9 @@ public:
     const QString &Key() const { return PanelKey; }
     QString Text() const;
     void SetText(const QString &Text);
+    // Assistive tools read this panel together with Caption, the panel
+    // that says what it shows: "Row 2", not a lone "2".
+    void SetCaption(const StatusPanel &Caption);
     int MinWidth() const { return MinWidthTwips; }
     PanelLabel *Widget() const { return Label; }
 
