@@ -191,7 +191,7 @@ void tst_ruler::textMeetsStatusBar_data() {
     QTest::addColumn<QSize>("Size");
     QTest::newRow("first show") << QSize();
     QTest::newRow("larger") << QSize(800, 500);
-    QTest::newRow("smaller") << QSize(300, 200);
+    QTest::newRow("smaller") << QSize(350, 200);
     QTest::newRow("odd") << QSize(613, 377);
 }
 

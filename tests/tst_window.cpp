@@ -26,6 +26,7 @@ private slots:
     void imagesAtOtherRatiosAreScaled();
     void maskColourIsTransparent();
     void panels();
+    void smallestWindowShowsEverything();
     void buttonClickReachesHandler();
     void captionShowsPathAsItIs();
 
@@ -268,6 +269,38 @@ void tst_window::panels() {
     QCOMPARE(Window->Status->Panel(QStringLiteral("rows")).Text(), QString());
     for (int i = 0; i < 6; ++i)
         QCOMPARE(Panels[i].Text(), Texts[i]);
+}
+
+void tst_window::smallestWindowShowsEverything() {
+    // The longest row and column numbers the size limit allows, and
+    // "Modified".
+    Window->txtText->SetText(QString(fTextEdit::MaxText - 3, u'x'));
+    QTest::keyClick(Window->txtText, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Window->Status->Panel(QStringLiteral("col")).Text(), QStringLiteral("29998"));
+    Window->resize(120, 90);
+    QTRY_COMPARE(Window->size(), Window->minimumSize());
+    QVERIFY(Window->width() < 505 && Window->height() < 307);
+    // Every button in the bar, none folded into its extension menu.
+    const QRect Bar = Window->Toolbar->rect();
+    for (const platform::Button &Button : Window->Toolbar->Buttons()) {
+        if (Button.Separator)
+            continue;
+        const QToolButton *Widget = Window->Toolbar->ButtonWidget(Button.Key);
+        QVERIFY2(Widget->isVisible() && Bar.contains(Widget->geometry()), qPrintable(Button.Key));
+    }
+    // Qt's tool bar shows the button of that menu (">>") only when it folds.
+    const auto *Extension = Window->Toolbar->findChild<QToolButton *>("qt_toolbar_ext_button");
+    QVERIFY(Extension != nullptr);
+    QVERIFY2(!Extension->isVisible(), "the bar folds buttons into its menu");
+    // Every panel in the bar, its text whole within its frame.
+    const QRect Status = Window->Status->rect();
+    for (const platform::StatusPanel &Panel : Window->Status->Panels()) {
+        const QWidget *Label = Panel.Widget();
+        QVERIFY2(Status.contains(Label->geometry()), qPrintable(Panel.Text()));
+        const int Needed = Label->fontMetrics().horizontalAdvance(Panel.Text()) +
+                           Label->contentsMargins().left() + Label->contentsMargins().right();
+        QVERIFY2(Label->width() >= Needed, qPrintable(Panel.Text()));
+    }
 }
 
 void tst_window::buttonClickReachesHandler() {

@@ -38,6 +38,13 @@ fTextEdit::fTextEdit() {
     CreateImages();
     Toolbar->SetImageList(Images);
     Toolbar->SetReturnFocus(txtText);
+    // The window can be made no smaller than shows every button and every
+    // panel whole: "Modified", and the row and column as long as the size
+    // limit lets them grow.
+    const QString Widest = QString::number(MaxText);
+    SetMinClientSize(Status->WidthFor({QString(), QStringLiteral("Modified"), QStringLiteral("Row"),
+                                       Widest, QStringLiteral("Col"), Widest}),
+                     Toolbar->FullHeight() + Status->Height());
 
     connect(Toolbar, &platform::ToolBar::ButtonClick, this, &fTextEdit::Toolbar_ButtonClick);
     connect(picRuler, &platform::PictureBox::Paint, this, &fTextEdit::picRuler_Paint);

@@ -622,3 +622,48 @@ scenario_dropped_file_opens() {
   expect_text $'second\n'
   expect_file_bytes "$DOCS/one.txt" $'first\r\nfile\r\n'
 }
+
+# Made as small as the window manager lets it, the window still shows the
+# five buttons and every status panel whole, "Modified" and five-digit
+# numbers included: the window tells the window manager its smallest size.
+scenario_smallest_window_shows_everything() {
+  start_openbox
+  start_session_bus
+  head -c 29990 /dev/zero | tr '\0' 'x' >"$DOCS/long.txt"
+  start_scrivlo
+  wait_focus "$WINDOW"
+  press ctrl+Tab Down space
+  in_file_dialog 'Edit file' long.txt
+  wait_focus "$WINDOW"
+  # The caret after the long line's last character.
+  press ctrl+Home End
+  local hints
+  hints=$(xprop -id "$WINDOW" WM_NORMAL_HINTS | sed -n 's/.*program specified minimum size: //p')
+  [ -n "$hints" ] || fail "the window names no smallest size: $(xprop -id "$WINDOW" WM_NORMAL_HINTS)"
+  note "smallest size: $hints"
+  xdotool windowsize --sync "$WINDOW" 120 90 || true
+  sleep 0.5
+  shot "smallest"
+  local x y w h
+  read -r x y w h < <(window_rect "$WINDOW")
+  [ "${w}x${h}" != 120x90 ] || fail "the window became 120x90"
+  [ "$w by $h" = "$hints" ] || fail "the window is ${w}x$h, its smallest size $hints"
+  local sep=$'\037' role name bx by bw bh buttons=0 panels=0
+  while IFS=$sep read -r role name bx by bw bh; do
+    case $role in
+    "push button" | label) ;;
+    *) continue ;;
+    esac
+    # What is not shown has no box.
+    [ "$bw" -gt 0 ] || continue
+    [ "$role" = label ] && panels=$((panels + 1)) || buttons=$((buttons + 1))
+    [ "$bw" -gt 0 ] && [ "$bx" -ge "$x" ] && [ "$by" -ge "$y" ] &&
+      [ $((bx + bw)) -le $((x + w)) ] && [ $((by + bh)) -le $((y + h)) ] ||
+      fail "the $role '$name' (${bw}x$bh+$bx+$by) is not whole in the window (${w}x$h+$x+$y)"
+  done < <(screen_reader extents | tr '\t' "$sep")
+  note "$buttons buttons and $panels panels whole in the ${w}x$h window"
+  # No ">>" button of a folded bar, no panel cut off.
+  [ "$buttons" -eq 5 ] || fail "$buttons buttons shown, expected the five"
+  [ "$panels" -eq 6 ] || fail "$panels panels shown, expected six"
+  expect_line <(screen_reader tree) $'2\tlabel\tCol 29991\t'
+}

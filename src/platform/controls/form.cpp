@@ -18,6 +18,10 @@ Form::Form() : QWidget(nullptr) {
     SetAccessibleRole(this, QAccessible::Window);
 }
 
+void Form::SetMinClientSize(double Width, double Height) {
+    setMinimumSize(TwipsToPixels(Width), TwipsToPixels(Height));
+}
+
 double Form::ScaleWidth() const {
     return PixelsToTwips(width());
 }

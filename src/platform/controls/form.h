@@ -27,6 +27,8 @@ public:
     double ScaleHeight() const;
     // Sizes the inner area to Width by Height twips.
     void SetClientSize(double Width, double Height);
+    // The inner area can be made no smaller than Width by Height twips.
+    void SetMinClientSize(double Width, double Height);
 
     // The title bar shows Caption as it is, "[*]" included.
     void SetCaption(const QString &Caption);

@@ -210,6 +210,22 @@ void StatusBar::resizeEvent(QResizeEvent *) {
     Arrange();
 }
 
+namespace {
+
+// As a label measures itself: its text, a whole "x" more for the half "x"
+// that keeps the text off the frame on either side, and the contents
+// margins; never less than the panel's minimum width.
+int MeasuredWidth(const PanelLabel *Label, const QString &Text) {
+    const QFontMetrics Metrics = Label->fontMetrics();
+    const int Indent = Metrics.horizontalAdvance(QLatin1Char('x'));
+    const int Margins = PanelMargins.left() + PanelMargins.right();
+    const int Flags = TextFlags(Label->layoutDirection()) & ~int(Qt::AlignVCenter);
+    const QRect Box = Metrics.boundingRect(0, 0, 2000 - Indent - Margins, 2000, Flags, Text);
+    return std::max(Box.width() + Indent + Margins, Label->minimumWidth());
+}
+
+} // namespace
+
 // Measuring a text shapes it; the row and column numbers come back again
 // and again, and every panel has the bar's font and frame, so a width is
 // known by the text and the panel's minimum width.
@@ -220,18 +236,19 @@ int StatusBar::FitWidth(const PanelLabel *Label) {
         return *Known;
     if (FitWidths.size() > 1000)
         FitWidths.clear();
-    // As a label measures itself: its text, a whole "x" more for the
-    // half "x" that keeps the text off the frame on either side, and the
-    // contents margins.
-    const QFontMetrics Metrics = Label->fontMetrics();
-    const int Indent = Metrics.horizontalAdvance(QLatin1Char('x'));
-    const int Margins = PanelMargins.left() + PanelMargins.right();
-    const int Flags = TextFlags(Label->layoutDirection()) & ~int(Qt::AlignVCenter);
-    const QRect Text =
-        Metrics.boundingRect(0, 0, 2000 - Indent - Margins, 2000, Flags, Label->Text());
-    const int Width = std::max(Text.width() + Indent + Margins, Label->minimumWidth());
+    const int Width = MeasuredWidth(Label, Label->Text());
     FitWidths.insert(Key, Width);
     return Width;
+}
+
+double StatusBar::WidthFor(const QStringList &Texts) const {
+    int Width = Spacing * (int(Entries.size()) - 1);
+    for (int i = 0; i < Entries.size(); ++i) {
+        const PanelLabel *Label = Entries[i].Widget();
+        Width += Sizings[i] == PanelSize::Spring ? Label->minimumWidth()
+                                                 : MeasuredWidth(Label, Texts.value(i));
+    }
+    return PixelsToTwips(Width);
 }
 
 // A panel that fits its text keeps its place while the new text wants the

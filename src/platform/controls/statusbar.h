@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace platform {
@@ -85,6 +86,9 @@ public:
     StatusPanel &Panel(const QString &Key);
     const QList<StatusPanel> &Panels() const { return Entries; }
     double Height() const;
+    // The width, in twips, the bar needs to show every panel whole when
+    // each shows the text of the same place in Texts.
+    double WidthFor(const QStringList &Texts) const;
 
 protected:
     bool event(QEvent *Event) override;

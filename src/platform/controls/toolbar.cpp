@@ -54,6 +54,10 @@ void ToolBar::SetImageList(const ImageList *Images) {
             Actions[i]->setIcon(Images->Icon(Entries[i].Image));
 }
 
+double ToolBar::FullHeight() const {
+    return PixelsToTwips(sizeHint().height());
+}
+
 QToolButton *ToolBar::ButtonWidget(const QString &Key) const {
     for (int i = 0; i < Entries.size(); ++i)
         if (!Entries[i].Separator && Entries[i].Key == Key)

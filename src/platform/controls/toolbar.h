@@ -41,6 +41,10 @@ public:
     // another control of its window.
     void SetReturnFocus(QWidget *Control) { Home = Control; }
 
+    // The height, in twips, that shows every button whole, without the
+    // menu a shorter bar folds its last buttons into.
+    double FullHeight() const;
+
     const QList<Button> &Buttons() const { return Entries; }
     QToolButton *ButtonWidget(const QString &Key) const;
 
