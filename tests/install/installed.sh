@@ -24,6 +24,7 @@ check_tree() {
     "usr/share/icons/hicolor/32x32/apps/$id.png" \
     "usr/share/icons/hicolor/48x48/apps/$id.png" \
     "usr/share/icons/hicolor/scalable/apps/$id.svg" \
+    "usr/share/man/man1/scrivlo.1" \
     "usr/share/metainfo/$id.metainfo.xml" | sort)
   actual=$(cd "$destdir" && find . -type f -printf '%P\n' | sort)
   [ "$actual" = "$expected" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
