@@ -32,6 +32,9 @@ started=$SECONDS
 "$source/scripts/package" "$out" >"$work/package.log" 2>&1 ||
   fail "scripts/package failed:"$'\n'"$(tail -40 "$work/package.log")"
 echo "scripts/package took $((SECONDS - started)) s (DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-})"
+# The package holds the program alone: the tests are not even built.
+! grep -E 'Linking CXX executable (tests|bench)/' "$work/package.log" ||
+  fail "building the package builds the tests"
 [ "$(tree_state)" = "$before" ] ||
   fail "building the package changed the source tree:"$'\n'"$(diff <(echo "$before") <(tree_state))"
 
@@ -103,9 +106,13 @@ export DISPLAY=:$number
 
 "$root/usr/bin/scrivlo" >"$work/scrivlo.log" 2>&1 &
 program_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program_pid" --name '^Scrivlo / New document$' |
-  head -1) || true
-[ -n "$window" ] || fail "the unpacked program showed no window within 20 s: $(cat "$work/scrivlo.log")"
+deadline=$((SECONDS + 20))
+until window=$(xdotool search --onlyvisible --pid "$program_pid" --name '^Scrivlo / New document$' 2>/dev/null); do
+  kill -0 "$program_pid" 2>/dev/null || fail "the unpacked program ended at start: $(cat "$work/scrivlo.log")"
+  [ $SECONDS -lt $deadline ] || fail "the unpacked program showed no window within 20 s"
+  sleep 0.05
+done
+[ "$(echo "$window" | wc -l)" = 1 ] || fail "the program shows more than one window: $window"
 [ "$(readlink "/proc/$program_pid/exe")" = "$(realpath "$root/usr/bin/scrivlo")" ] ||
   fail "the window is not the unpacked program's"
 class=$(xprop -id "$window" WM_CLASS)
