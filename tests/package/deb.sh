@@ -33,7 +33,7 @@ started=$SECONDS
   fail "scripts/package failed:"$'\n'"$(tail -40 "$work/package.log")"
 echo "scripts/package took $((SECONDS - started)) s (DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-})"
 # The package holds the program alone: the tests are not even built.
-! grep -E 'Linking CXX executable (tests|bench)/' "$work/package.log" ||
+! grep -Eq -- ' -o (tests|bench)/' "$work/package.log" ||
   fail "building the package builds the tests"
 [ "$(tree_state)" = "$before" ] ||
   fail "building the package changed the source tree:"$'\n'"$(diff <(echo "$before") <(tree_state))"
