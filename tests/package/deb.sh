@@ -18,10 +18,11 @@ missing=$(scrivlo_missing_packages "${SCRIVLO_RUN_PACKAGES[@]}" "${SCRIVLO_PACKA
   xvfb xauth xdotool x11-utils desktop-file-utils appstream)
 [ -z "$missing" ] || fail "missing packages (scripts/test installs them): ${missing//$'\n'/ }"
 
-# What git sees of the tree, the files it ignores included, before and after.
+# What git sees of the tree, the files it ignores included, before and after;
+# a folder that is new or ignored as a whole is one line, so the build
+# folders the tests write into show the same all along.
 tree_state() {
-  git -C "$source" status --porcelain --ignored --untracked-files=all 2>/dev/null |
-    grep -v '^!! build/' || true
+  git -C "$source" status --porcelain --ignored 2>/dev/null || true
 }
 before=$(tree_state)
 
