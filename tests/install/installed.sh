@@ -24,6 +24,7 @@ check_tree() {
     "usr/share/icons/hicolor/32x32/apps/$id.png" \
     "usr/share/icons/hicolor/48x48/apps/$id.png" \
     "usr/share/icons/hicolor/scalable/apps/$id.svg" \
+    "usr/share/man/man1/scrivlo.1" \
     "usr/share/metainfo/$id.metainfo.xml" | sort)
   actual=$(cd "$destdir" && find . -type f -printf '%P\n' | sort)
   [ "$actual" = "$expected" ] || fail "installed files differ:"$'\n'"$(diff <(echo "$expected") <(echo "$actual"))"
@@ -62,6 +63,13 @@ check_tree() {
   grep -q "<id>$id</id>" "$meta" || fail "metainfo id is not $id"
   grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$meta" ||
     fail "metainfo does not launch $id.desktop"
+  # Software centres show the project's licence from the metainfo: it must
+  # be the one LICENSE grants.
+  local licence
+  licence=$(sed -n 's|^ *<project_license>\(.*\)</project_license>$|\1|p' "$meta")
+  [ -n "$licence" ] || fail "the metainfo names no project licence"
+  [ "$(head -1 "$source/LICENSE")" = "$licence License" ] ||
+    fail "the metainfo's licence $licence is not the one in LICENSE ($(head -1 "$source/LICENSE"))"
   echo "installed tree:"
   (cd "$destdir" && find . -printf '%P\n' | sort | sed '/^$/d')
 }
