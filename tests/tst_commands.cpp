@@ -64,8 +64,9 @@ private:
 };
 
 // The fixture of an Open failure row at Path: "unreadable" (a file of mode
-// 0), "fifo", "device link" (a link to /dev/zero), "missing", "loop" (a
-// link to itself) or "folder".
+// 0), "fifo", "device link" (a link to /dev/zero), "read error" (a file
+// that opens and fails to read), "missing", "loop" (a link to itself) or
+// "folder".
 bool MakeUnopenable(const QString &Kind, const QString &Path) {
     const QByteArray Name = QFile::encodeName(Path);
     if (Kind == "unreadable")
@@ -74,6 +75,10 @@ bool MakeUnopenable(const QString &Kind, const QString &Path) {
         return ::mkfifo(Name.constData(), 0666) == 0;
     if (Kind == "device link")
         return QFile::link("/dev/zero", Path);
+    // The kernel opens the program's own memory as a file and refuses to
+    // read its first page, which no program maps.
+    if (Kind == "read error")
+        return QFile::link("/proc/self/mem", Path);
     if (Kind == "loop")
         return ::symlink(Name.constData(), Name.constData()) == 0;
     if (Kind == "folder")
@@ -398,6 +403,8 @@ void tst_commands::openFailures_data() {
                              << "No such file or directory";
     QTest::newRow("link loop") << "loop"
                                << "Too many levels of symbolic links";
+    QTest::newRow("read fails") << "read error"
+                                << "Input/output error";
     // A folder's name opens that folder in the dialog; it never comes back
     // as the file to open.
     QTest::newRow("folder") << "folder"
@@ -430,8 +437,10 @@ void tst_commands::openFailures() {
         Catcher->Expect(DialogCatcher::Type(Path));
         Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
     }
-    {
+    if (Kind == "unreadable") {
         const AsNobody Nobody;
+        Window->Toolbar->ButtonWidget("open")->click();
+    } else {
         Window->Toolbar->ButtonWidget("open")->click();
     }
 

@@ -119,12 +119,23 @@ void tst_dialogowner::boxBelongsToWindow() {
 
 void tst_dialogowner::fileDialogFitsScreen_data() {
     QTest::addColumn<QString>("Key");
-    QTest::newRow("Open") << "open";
-    QTest::newRow("Save As") << "saveas";
+    QTest::addColumn<bool>("AtCorner");
+    QTest::newRow("Open") << "open" << false;
+    QTest::newRow("Save As") << "saveas" << false;
+    // The dialog is larger than the window: centred over a window in the
+    // screen's corner it would stand partly off the screen.
+    QTest::newRow("Open, window in the corner") << "open" << true;
+    QTest::newRow("Save As, window in the corner") << "saveas" << true;
 }
 
 void tst_dialogowner::fileDialogFitsScreen() {
     QFETCH(QString, Key);
+    QFETCH(bool, AtCorner);
+    if (AtCorner) {
+        const QPoint Corner = Window->screen()->availableGeometry().topLeft();
+        Window->move(Corner);
+        QTRY_COMPARE(Window->pos(), Corner);
+    }
     DialogCatcher Catcher;
     Seen Dialog;
     Catcher.Expect([&Dialog](QDialog *Shown) {
