@@ -2,10 +2,13 @@
 #include "scrolling.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class tst_caret : public QObject {
     Q_OBJECT
@@ -24,6 +27,8 @@ private slots:
     void scrollingMovesOnlyTheRuler();
     void typingDoesNotRedrawRuler();
     void editThatKeepsTheCaretShowsItsNewLine();
+    void contextMenuEditShowsCaret_data();
+    void contextMenuEditShowsCaret();
 
 private:
     QString Panel(const char *Key) const;
@@ -240,6 +245,50 @@ void tst_caret::typingDoesNotRedrawRuler() {
     QCOMPARE(Panel("col"), QStringLiteral("1"));
     QCOMPARE(Paints.count(), 0);
     QCOMPARE(Window->picRuler->Printed(), Ruler);
+}
+
+void tst_caret::contextMenuEditShowsCaret_data() {
+    QTest::addColumn<QString>("Item");
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<QString>("Col");
+    // "hello" with its first letter selected: Col 2 before the menu.
+    QTest::newRow("paste") << "Paste"
+                           << "XYZello"
+                           << "4";
+    QTest::newRow("delete") << "Delete"
+                            << "ello"
+                            << "1";
+}
+
+// The menu's items are chosen with the mouse, so no key comes up in the
+// text afterwards: the panels follow the edit as the menu closes.
+void tst_caret::contextMenuEditShowsCaret() {
+    QFETCH(QString, Item);
+    QTest::keyClicks(Window->txtText, "hello");
+    QGuiApplication::clipboard()->setText("XYZ");
+    Select(0, 1);
+    QTest::keyRelease(Window->txtText, Qt::Key_Shift);
+    QCOMPARE(Panel("col"), QStringLiteral("2"));
+    bool Chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(Menu != nullptr);
+        for (QAction *Action : Menu->actions())
+            if (Action->text().remove(u'&').startsWith(Item)) {
+                QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(Action).center());
+                Chosen = true;
+                return;
+            }
+        Menu->close();
+    });
+    QWidget *Viewport = Window->txtText->viewport();
+    const QPoint At(30, 10);
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, At, Viewport->mapToGlobal(At));
+    QCoreApplication::sendEvent(Viewport, &Event);
+    QTRY_VERIFY(Chosen);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    QTEST(Window->txtText->Text(), "Text");
+    QTEST(Panel("col"), "Col");
 }
 
 QTEST_MAIN(tst_caret)

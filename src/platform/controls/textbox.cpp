@@ -11,6 +11,7 @@
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -286,12 +287,18 @@ void TextBox::mouseReleaseEvent(QMouseEvent *Event) {
 }
 
 void TextBox::contextMenuEvent(QContextMenuEvent *Event) {
-    // The context menu takes the right button's release; its closing is
-    // where that click ends.
-    QPlainTextEdit::contextMenuEvent(Event);
-    if (Event->reason() == QContextMenuEvent::Mouse)
-        emit MouseUp(2, ShiftState(Event->modifiers()), float(PixelsToTwips(Event->pos().x())),
-                     float(PixelsToTwips(Event->pos().y())));
+    // The context menu takes the right button's release; its end, once the
+    // item chosen (Paste, Delete …) has done its edit, is where that click
+    // ends, whether the mouse or the menu key opened it. The menu stays open
+    // after this event has returned.
+    QMenu *Menu = createStandardContextMenu(Event->pos());
+    Menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int Shift = ShiftState(Event->modifiers());
+    const float X = float(PixelsToTwips(Event->pos().x()));
+    const float Y = float(PixelsToTwips(Event->pos().y()));
+    connect(Menu, &QObject::destroyed, this, [this, Shift, X, Y] { emit MouseUp(2, Shift, X, Y); });
+    Menu->popup(Event->globalPos());
+    Event->accept();
 }
 
 void TextBox::insertFromMimeData(const QMimeData *Source) {
