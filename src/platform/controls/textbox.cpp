@@ -259,12 +259,18 @@ void TextBox::keyPressEvent(QKeyEvent *Event) {
             return;
         }
     }
+    // Shift+Enter, and a line separator typed, would put a line break
+    // inside the paragraph; in a plain text file every break is the same
+    // CR LF, and a paragraph break here.
     const bool Return = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
-    if (Return && (Event->modifiers() & Qt::ShiftModifier)) {
-        // Shift+Enter would put a line separator inside the paragraph; in a
-        // plain text file every break is the same CR LF.
-        QKeyEvent Plain(Event->type(), Event->key(), Event->modifiers() & ~Qt::ShiftModifier,
-                        Event->text(), Event->isAutoRepeat(), Event->count());
+    const bool ShiftReturn = Return && (Event->modifiers() & Qt::ShiftModifier);
+    if (ShiftReturn || Event->text().contains(QChar::LineSeparator)) {
+        const Qt::KeyboardModifiers Modifiers =
+            ShiftReturn ? Event->modifiers() & ~Qt::ShiftModifier : Event->modifiers();
+        QKeyEvent Plain(
+            Event->type(), Event->key(), Modifiers,
+            QString(Event->text()).replace(QChar::LineSeparator, QChar::ParagraphSeparator),
+            Event->isAutoRepeat(), Event->count());
         QPlainTextEdit::keyPressEvent(&Plain);
         Event->setAccepted(Plain.isAccepted());
         return;
@@ -335,7 +341,7 @@ QString TextBox::KeyInsertion(const QKeyEvent *Event) const {
         return QString();
     if (First.isPrint() || First.category() == QChar::Other_PrivateUse || First.isSurrogate() ||
         First == u'\t')
-        return Text;
+        return ToParagraphs(Text);
     return QString();
 }
 
@@ -409,6 +415,7 @@ void TextBox::dropEvent(QDropEvent *Event) {
 
 void TextBox::inputMethodEvent(QInputMethodEvent *Event) {
     const QString Commit = Event->commitString();
+    const QString Lines = ToParagraphs(Commit);
     if (!Commit.isEmpty() && !isReadOnly()) {
         // The commit takes the place of the selection and of the text the
         // input method asks to replace around the caret.
@@ -418,7 +425,7 @@ void TextBox::inputMethodEvent(QInputMethodEvent *Event) {
         const int From = std::clamp(std::min(Cursor.selectionStart(), Replaced), 0, End);
         const int To = std::clamp(
             std::max(Cursor.selectionEnd(), Replaced + Event->replacementLength()), 0, End);
-        if (!Admits(SizeAfter(From, To, ToParagraphs(Commit)))) {
+        if (!Admits(SizeAfter(From, To, Lines))) {
             // A composition shown in the text ends as the input method
             // asks, with nothing put into the text.
             const QTextLayout *Layout = Cursor.block().layout();
@@ -429,6 +436,14 @@ void TextBox::inputMethodEvent(QInputMethodEvent *Event) {
             Event->accept();
             return;
         }
+    }
+    if (Lines != Commit) {
+        // A line separator committed would stay inside its paragraph.
+        QInputMethodEvent Plain(Event->preeditString(), Event->attributes());
+        Plain.setCommitString(Lines, Event->replacementStart(), Event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&Plain);
+        Event->setAccepted(Plain.isAccepted());
+        return;
     }
     QPlainTextEdit::inputMethodEvent(Event);
 }
