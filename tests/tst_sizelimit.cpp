@@ -81,7 +81,8 @@ void tst_sizelimit::PutCaret(int Position, int Selected) {
 
 // Action on the text area at its caret: "type" the text, "enter", "paste"
 // it from the clipboard with Ctrl+V, "drop" it with the mouse, "commit" it
-// from an input method or "recompose" the character before the caret.
+// from an input method, "recompose" the character before the caret or
+// "commit before" that character.
 void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
     platform::TextBox *Text = Window->txtText;
     if (Action == "type") {
@@ -114,10 +115,11 @@ void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
         QInputMethodEvent Commit;
         Commit.setCommitString(Insert);
         QCoreApplication::sendEvent(Text, &Commit);
-    } else if (Action == "recompose") {
-        // The input method replaces the character before the caret.
+    } else if (Action == "recompose" || Action == "commit before") {
+        // The input method replaces the character before the caret, or
+        // puts its text before that character.
         QInputMethodEvent Commit;
-        Commit.setCommitString(Insert, -1, 1);
+        Commit.setCommitString(Insert, -1, Action == "recompose" ? 1 : 0);
         QCoreApplication::sendEvent(Text, &Commit);
     } else {
         QFAIL("unknown action");
@@ -177,6 +179,10 @@ void tst_sizelimit::edits_data() {
         << 29998 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << false;
     QTest::newRow("input method, recomposing the character before the caret")
         << 29999 << 0 << false << "recompose" << QString::fromUtf8("й") << 29999 << false;
+    QTest::newRow("input method, before the character before the caret, at the limit")
+        << 29999 << 0 << false << "commit before" << QString::fromUtf8("й") << 29999 << true;
+    QTest::newRow("input method, recomposing over a selection")
+        << 29999 << 2 << false << "recompose" << QString::fromUtf8("й") << 29997 << false;
     QTest::newRow("input method, at the limit")
         << 29999 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << true;
     // A line or paragraph separator is saved as CR LF, as Return is.
@@ -195,6 +201,11 @@ void tst_sizelimit::edits_data() {
         << "a" + ParagraphSeparator << 29997 << true;
     QTest::newRow("paste U+2028, one under")
         << 29998 << 0 << false << "paste" << LineSeparator << 29998 << true;
+    // The text document takes the marks U+FDD0 and U+FDD1 for line breaks.
+    QTest::newRow("paste U+FDD0, one under")
+        << 29998 << 0 << false << "paste" << QString(QChar(0xFDD0)) << 29998 << true;
+    QTest::newRow("input method U+FDD1, one under")
+        << 29998 << 0 << false << "commit" << QString(QChar(0xFDD1)) << 29998 << true;
     QTest::newRow("drop U+2029, one under")
         << 29998 << 0 << false << "drop" << ParagraphSeparator << 29998 << true;
 }
