@@ -185,9 +185,9 @@ void tst_filedialog::nameWithQuotesIsOneName_data() {
     QTest::addColumn<int>("Action");
     QTest::addColumn<QString>("Typed");
     QTest::addColumn<QString>("Existing"); // a file made first, if any
-    // The dialogs shown after the file dialog: "replace" asks before
-    // overwriting and is answered No, then Yes; "refused" tells that the
-    // folder is missing.
+    // What follows the name: "replace" asks before overwriting and is
+    // answered No, then Yes; "refused" tells that the folder is missing;
+    // "opens" shows the folder of that name.
     QTest::addColumn<QString>("Then");
     QTest::addColumn<QString>("Chosen"); // empty: nothing is chosen
     const QString Draft = "my \"draft\".txt";
@@ -211,6 +211,10 @@ void tst_filedialog::nameWithQuotesIsOneName_data() {
     QTest::newRow("open") << 1 << Draft << Draft << "" << Draft;
     QTest::newRow("open, while the quoted part exists") << 1 << Draft << "draft.txt"
                                                         << "" << Draft;
+    QTest::newRow("a folder") << 2 << "my \"notes\""
+                              << ""
+                              << "opens"
+                              << "";
     QTest::newRow("in a missing folder") << 2 << "missing/" + Draft << ""
                                          << "refused"
                                          << "";
@@ -228,11 +232,15 @@ void tst_filedialog::nameWithQuotesIsOneName() {
     QFETCH(QString, Chosen);
     if (!Existing.isEmpty())
         QVERIFY(Touch(Dir->filePath(Existing)));
+    if (Then == "opens")
+        QVERIFY(QDir(Dir->path()).mkdir(Typed));
     DialogCatcher Catcher;
-    bool OpenAfterNo = false;
+    bool StillOpen = false;
+    QString Folder;
     Catcher.Expect([&](QDialog *Dialog) {
         DialogCatcher::TypeInto(Dialog, Typed);
-        OpenAfterNo = Dialog->isVisible();
+        StillOpen = Dialog->isVisible();
+        Folder = qobject_cast<QFileDialog *>(Dialog)->directory().absolutePath();
         if (Then == "replace")
             DialogCatcher::TypeInto(Dialog, Typed);
         if (Dialog->isVisible())
@@ -255,13 +263,16 @@ void tst_filedialog::nameWithQuotesIsOneName() {
         Shown << (Dialog.ClassName == "QMessageBox" ? "message" : "file dialog");
     QCOMPARE(Shown, Expected);
     if (Then == "replace") {
-        QVERIFY(OpenAfterNo);
+        QVERIFY(StillOpen);
         QCOMPARE(Catcher.Dialogs[1].Icon, QMessageBox::Warning);
         QCOMPARE(Catcher.Dialogs[1].Text,
                  Existing + " already exists.\nDo you want to replace it?");
     } else if (Then == "refused") {
         QVERIFY2(Catcher.Dialogs[1].Text.startsWith(Dir->filePath(Typed) + "\n"),
                  qPrintable(Catcher.Dialogs[1].Text));
+    } else if (Then == "opens") {
+        QVERIFY(StillOpen);
+        QCOMPARE(Folder, Dir->filePath(Typed));
     }
 }
 
