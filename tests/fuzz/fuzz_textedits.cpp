@@ -2,11 +2,18 @@
 // text just under the size limit: keys typed (letters, Cyrillic, AltGr
 // letters, Tab, Return, Enter, line and paragraph separators), Backspace,
 // Delete and the caret keys, pastes through the clipboard, drops, input
-// method commits and compositions, undo and redo. After every step that
-// changed the text, the text is saved to a file through the real save, and
-// that file must open again through the real load, under the limit, as the
-// same text: every edit the text area let in was counted as the file holds
-// it.
+// method commits and compositions, undo and redo. After every step the
+// text, counted as loading counts it, is under the limit, and once it
+// changed it is saved to a file through the real save, which must open
+// again through the real load as the same text: every edit the text area
+// let in was counted as the file holds it.
+//
+// The limit follows the text down: after every step it is set as far above
+// the text as it was at the start, never above the window's own, so that an
+// edit miscounted by a character or two shows wherever the steps have taken
+// the text, not only while it is next to the window's limit. Undo and redo
+// are not limited: they give back a text the limit let in before, and must
+// give back one of a size the text had.
 //
 // An input is read as a start and a list of steps:
 //   byte 0    the start: bits 0-3 how far under the limit (0 to 15); bit 4
@@ -15,9 +22,9 @@
 //   then      steps, each an action byte (its value modulo the number of
 //             actions) and the bytes that action reads; bytes missing at
 //             the end read as 0.
-// A character is one byte, picked from a list of the characters a user
-// types or pastes; a byte past the list takes the next two as any UTF-16
-// unit instead.
+// A character is one byte: most values pick one from a list of the
+// characters a user types or pastes, the highest take the next two bytes as
+// any UTF-16 unit instead.
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/files/codepage.h"
@@ -28,9 +35,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -49,6 +58,11 @@ struct Harness {
     std::vector<bool> Encodable = std::vector<bool>(0x10000, false);
     // The last text that was saved and opened again.
     QString Checked;
+    // How far under the limit the text started, and the limit in force.
+    int Gap = 0;
+    qsizetype Limit = fTextEdit::MaxText;
+    // Every size the text had since the start.
+    QSet<qsizetype> Sizes;
 };
 Harness *State = nullptr;
 
@@ -76,10 +90,13 @@ const std::array<QStringView, 26> Characters = {
     u"\u000C", u"\u00E9", u"\u0142", u"\uFDD0", u"\uFDD1",
 };
 
+// The values from this one on stand for any UTF-16 unit.
+constexpr uint8_t AnyUnit = 250;
+
 QString CharacterOf(Input &In) {
     const uint8_t Index = In.Byte();
-    if (Index < Characters.size())
-        return Characters[Index].toString();
+    if (Index < AnyUnit)
+        return Characters[Index % Characters.size()].toString();
     return QString(QChar(char16_t(In.Word())));
 }
 
@@ -103,7 +120,7 @@ struct NamedKey {
     Qt::KeyboardModifiers Modifiers;
 };
 
-const std::array<NamedKey, 28> Keys = {{
+const std::array<NamedKey, 26> Keys = {{
     {Qt::Key_Return, Qt::NoModifier},
     {Qt::Key_Enter, Qt::KeypadModifier},
     {Qt::Key_Return, Qt::ShiftModifier},
@@ -130,8 +147,6 @@ const std::array<NamedKey, 28> Keys = {{
     {Qt::Key_X, Qt::ControlModifier},
     {Qt::Key_C, Qt::ControlModifier},
     {Qt::Key_V, Qt::ControlModifier},
-    {Qt::Key_Z, Qt::ControlModifier},
-    {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
 }};
 
 // A point in the text area's visible part.
@@ -168,8 +183,8 @@ void PlaceCaret(int Anchor, int Position) {
     Text->setTextCursor(Caret);
 }
 
-// One step of the user's, read from the input.
-void Step(Input &In) {
+// One step of the user's, read from the input; true for an undo or a redo.
+bool Step(Input &In) {
     switch (In.Byte() % 11) {
     case 0: // a character typed
     case 1:
@@ -206,16 +221,17 @@ void Step(Input &In) {
     case 8: // a composition shown in the text, not yet committed
         Compose(TextOf(In), QString(), 0, 0);
         break;
-    case 9: // undo or redo
+    case 9:
         Key(Qt::Key_Z,
             In.Byte() & 1 ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
-        break;
+        return true;
     case 10: { // a click or a drag of the mouse puts the caret
         const int Anchor = In.Word();
         PlaceCaret(Anchor, In.Byte() & 1 ? In.Word() : Anchor);
         break;
     }
     }
+    return false;
 }
 
 SCRIVLO_ORACLE bool Encodable(const QString &Text) {
@@ -226,10 +242,9 @@ SCRIVLO_ORACLE bool Encodable(const QString &Text) {
 }
 
 // The text saved through the real save and opened again through the real
-// load: under the limit, and the same text, the file ending in one line
-// break. A text the code page cannot hold is not saved at all.
-void CheckSaved() {
-    const QString Text = State->Window.txtText->Text();
+// load: the same text, the file ending in one line break. A text the code
+// page cannot hold is not saved at all.
+void CheckSaved(const QString &Text) {
     if (Text == State->Checked || !Encodable(Text))
         return;
     State->Checked = Text;
@@ -238,10 +253,23 @@ void CheckSaved() {
     Check(State->Window.SaveText(State->Path), "the text saves");
     Check(State->Reader.LoadText(State->Path), "what was saved opens again");
     Check(State->Catcher.Dialogs.isEmpty(), "saving and opening show nothing");
-    const QString Loaded = State->Reader.txtText->Text();
-    Check(Loaded.size() < TextLimit, "what was saved opens under the limit");
-    Check(Loaded == (Text.endsWith(CrLf) ? Text : Text + CrLf),
+    Check(State->Reader.txtText->Text() == (Text.endsWith(CrLf) ? Text : Text + CrLf),
           "what was saved opens as the same text");
+}
+
+// After a step: under the limit; after an undo or a redo, which are not
+// limited, of a size the text had before, when that limit was in force.
+void CheckStep(bool Restored) {
+    const QString Text = State->Window.txtText->Text();
+    const qsizetype Size = Text.size() + (Text.endsWith(CrLf) ? 0 : 2);
+    if (Restored)
+        Check(State->Sizes.contains(Size), "undo and redo give back a size the text had");
+    else
+        Check(Size < State->Limit, "the text stays under the limit");
+    State->Sizes.insert(Size);
+    CheckSaved(Text);
+    State->Limit = std::min<qsizetype>(fTextEdit::MaxText, Size + State->Gap + 1);
+    State->Window.txtText->SetSizeLimit(qint32(State->Limit));
 }
 
 // A text of Size as loading counts it: lines of 298 characters and a
@@ -286,15 +314,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
     Input In{Data, Size};
     const uint8_t Start = In.Byte();
-    State->Window.txtText->SetText(StartText(TextLimit - 1 - (Start & 15), Start & 16));
+    State->Gap = Start & 15;
+    State->Limit = fTextEdit::MaxText;
+    State->Window.txtText->SetSizeLimit(fTextEdit::MaxText);
+    State->Window.txtText->SetText(StartText(fTextEdit::MaxText - 1 - State->Gap, Start & 16));
     State->Checked.clear();
+    State->Sizes.clear();
     const int Caret = In.Word();
     PlaceCaret(Caret, Caret);
-    CheckSaved();
-    while (!In.AtEnd()) {
-        Step(In);
-        CheckSaved();
-    }
+    CheckStep(false);
+    while (!In.AtEnd())
+        CheckStep(Step(In));
     State->Catcher.Dialogs.clear();
     return 0;
 }
