@@ -275,6 +275,15 @@ void tst_commands::commands_data() {
                              << "saveas" << L{"pick:other.txt"} << L{"save as"} << "@other.txt"
                              << Edited << false << false
                              << L{"other.txt=edited\r\n", "old.txt=old\r\n"};
+    // A name typed with double quotes is that one name.
+    Row("save as, a name with quotes")
+        << "file changed"
+        << "saveas" << L{"pick:my \"draft\".txt"} << L{"save as"} << "@my \"draft\".txt" << Edited
+        << false << false << L{"my \"draft\".txt=edited\r\n", "draft.TXT=<none>"};
+    Row("save as, a name with quotes and no extension")
+        << "new changed"
+        << "saveas" << L{"pick:\"a\" \"b\""} << L{"save as"} << "@\"a\" \"b\".TXT" << Draft << false
+        << false << L{"\"a\" \"b\".TXT=draft\r\n", "a.TXT=<none>", "b.TXT=<none>"};
     Row("save as, cancelled") << "file changed"
                               << "saveas" << L{"cancel"} << L{"save as"} << "@old.txt" << Edited
                               << true << false << OldKept;

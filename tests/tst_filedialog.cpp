@@ -21,6 +21,8 @@ private slots:
     void defaultExtensionAndFirstFilter();
     void allFilesListsNamesWithoutDot();
     void overwriteAsks();
+    void nameWithQuotesIsOneName_data();
+    void nameWithQuotesIsOneName();
     void nameInMissingFolderIsRefused_data();
     void nameInMissingFolderIsRefused();
     void otherFailureShowsItsDescription();
@@ -177,6 +179,101 @@ void tst_filedialog::overwriteAsks() {
     QCOMPARE(Catcher.Dialogs.size(), 3);
     QVERIFY2(Catcher.Dialogs[1].Text.contains("already exists"),
              qPrintable(Catcher.Dialogs[1].Text));
+}
+
+void tst_filedialog::nameWithQuotesIsOneName_data() {
+    QTest::addColumn<int>("Action");
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<QString>("Existing"); // a file made first, if any
+    // What follows the name: "replace" asks before overwriting and is
+    // answered No, then Yes; "refused" tells that the folder is missing;
+    // "opens" shows the folder of that name.
+    QTest::addColumn<QString>("Then");
+    QTest::addColumn<QString>("Chosen"); // empty: nothing is chosen
+    const QString Draft = "my \"draft\".txt";
+    QTest::newRow("save as") << 2 << Draft << ""
+                             << "" << Draft;
+    QTest::newRow("save as, no extension") << 2 << "my \"draft\""
+                                           << ""
+                                           << ""
+                                           << "my \"draft\".TXT";
+    QTest::newRow("save as, a quoted list") << 2 << "\"a.txt\" \"b.txt\""
+                                            << "a.txt"
+                                            << ""
+                                            << "\"a.txt\" \"b.txt\"";
+    QTest::newRow("save as, a lone quote") << 2 << "\""
+                                           << ""
+                                           << ""
+                                           << "\".TXT";
+    QTest::newRow("save as over it asks") << 2 << Draft << Draft << "replace" << Draft;
+    QTest::newRow("save as over the quoted part") << 2 << Draft << "draft.TXT"
+                                                  << "" << Draft;
+    QTest::newRow("open") << 1 << Draft << Draft << "" << Draft;
+    QTest::newRow("open, while the quoted part exists") << 1 << Draft << "draft.txt"
+                                                        << "" << Draft;
+    QTest::newRow("a folder") << 2 << "my \"notes\""
+                              << ""
+                              << "opens"
+                              << "";
+    QTest::newRow("in a missing folder") << 2 << "missing/" + Draft << ""
+                                         << "refused"
+                                         << "";
+}
+
+// Qt's own dialog takes a name holding double quotes for a list of quoted
+// names and keeps the first; here it is the one name typed, with the
+// default extension when it has none, and asked about before it is
+// overwritten as any other.
+void tst_filedialog::nameWithQuotesIsOneName() {
+    QFETCH(int, Action);
+    QFETCH(QString, Typed);
+    QFETCH(QString, Existing);
+    QFETCH(QString, Then);
+    QFETCH(QString, Chosen);
+    if (!Existing.isEmpty())
+        QVERIFY(Touch(Dir->filePath(Existing)));
+    if (Then == "opens")
+        QVERIFY(QDir(Dir->path()).mkdir(Typed));
+    DialogCatcher Catcher;
+    bool StillOpen = false;
+    QString Folder;
+    Catcher.Expect([&](QDialog *Dialog) {
+        DialogCatcher::TypeInto(Dialog, Typed);
+        StillOpen = Dialog->isVisible();
+        Folder = qobject_cast<QFileDialog *>(Dialog)->directory().absolutePath();
+        if (Then == "replace")
+            DialogCatcher::TypeInto(Dialog, Typed);
+        if (Dialog->isVisible())
+            Dialog->reject();
+    });
+    QStringList Expected{"file dialog"};
+    if (Then == "replace") {
+        Catcher.Expect(DialogCatcher::Press(QMessageBox::No));
+        Catcher.Expect(DialogCatcher::Press(QMessageBox::Yes));
+        Expected << "message"
+                 << "message";
+    } else if (Then == "refused") {
+        Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        Expected << "message";
+    }
+    QCOMPARE(Ask(qint16(Action)), Chosen.isEmpty() ? QString() : Dir->filePath(Chosen));
+    QCOMPARE(Catcher.Unexpected, 0);
+    QStringList Shown;
+    for (const DialogCatcher::Shown &Dialog : Catcher.Dialogs)
+        Shown << (Dialog.ClassName == "QMessageBox" ? "message" : "file dialog");
+    QCOMPARE(Shown, Expected);
+    if (Then == "replace") {
+        QVERIFY(StillOpen);
+        QCOMPARE(Catcher.Dialogs[1].Icon, QMessageBox::Warning);
+        QCOMPARE(Catcher.Dialogs[1].Text,
+                 Existing + " already exists.\nDo you want to replace it?");
+    } else if (Then == "refused") {
+        QVERIFY2(Catcher.Dialogs[1].Text.startsWith(Dir->filePath(Typed) + "\n"),
+                 qPrintable(Catcher.Dialogs[1].Text));
+    } else if (Then == "opens") {
+        QVERIFY(StillOpen);
+        QCOMPARE(Folder, Dir->filePath(Typed));
+    }
 }
 
 void tst_filedialog::nameInMissingFolderIsRefused_data() {

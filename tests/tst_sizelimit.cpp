@@ -21,6 +21,8 @@ private slots:
     void cleanup();
     void edits_data();
     void edits();
+    void separatorsAreLines_data();
+    void separatorsAreLines();
     void documentAtTheEdgeEditsAndSaves();
     void undoAndRedoAfterARefusal();
     void savingIsNeverRefusedForSize();
@@ -46,6 +48,11 @@ qsizetype LoadedSize(const QString &Text) {
 QString TextOfSize(int Size) {
     return QString(Size - 2, 'x') + "\r\n";
 }
+
+// The two separators a keyboard, an input method or another program's text
+// may hold: the text area and its file take each for a line break.
+const QString LineSeparator(QChar::LineSeparator);
+const QString ParagraphSeparator(QChar::ParagraphSeparator);
 
 } // namespace
 
@@ -74,7 +81,8 @@ void tst_sizelimit::PutCaret(int Position, int Selected) {
 
 // Action on the text area at its caret: "type" the text, "enter", "paste"
 // it from the clipboard with Ctrl+V, "drop" it with the mouse, "commit" it
-// from an input method or "recompose" the character before the caret.
+// from an input method, "recompose" the character before the caret or
+// "commit before" that character.
 void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
     platform::TextBox *Text = Window->txtText;
     if (Action == "type") {
@@ -107,10 +115,11 @@ void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
         QInputMethodEvent Commit;
         Commit.setCommitString(Insert);
         QCoreApplication::sendEvent(Text, &Commit);
-    } else if (Action == "recompose") {
-        // The input method replaces the character before the caret.
+    } else if (Action == "recompose" || Action == "commit before") {
+        // The input method replaces the character before the caret, or
+        // puts its text before that character.
         QInputMethodEvent Commit;
-        Commit.setCommitString(Insert, -1, 1);
+        Commit.setCommitString(Insert, -1, Action == "recompose" ? 1 : 0);
         QCoreApplication::sendEvent(Text, &Commit);
     } else {
         QFAIL("unknown action");
@@ -170,8 +179,35 @@ void tst_sizelimit::edits_data() {
         << 29998 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << false;
     QTest::newRow("input method, recomposing the character before the caret")
         << 29999 << 0 << false << "recompose" << QString::fromUtf8("й") << 29999 << false;
+    QTest::newRow("input method, before the character before the caret, at the limit")
+        << 29999 << 0 << false << "commit before" << QString::fromUtf8("й") << 29999 << true;
+    QTest::newRow("input method, recomposing over a selection")
+        << 29999 << 2 << false << "recompose" << QString::fromUtf8("й") << 29997 << false;
     QTest::newRow("input method, at the limit")
         << 29999 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << true;
+    // A line or paragraph separator is saved as CR LF, as Return is.
+    QTest::newRow("type U+2029, one under")
+        << 29998 << 0 << false << "type" << ParagraphSeparator << 29998 << true;
+    QTest::newRow("type U+2028, one under")
+        << 29998 << 0 << false << "type" << LineSeparator << 29998 << true;
+    QTest::newRow("type U+2029, two under")
+        << 29997 << 0 << false << "type" << ParagraphSeparator << 29999 << false;
+    QTest::newRow("type U+2028 over a selection, one under")
+        << 29998 << 1 << false << "type" << LineSeparator << 29999 << false;
+    QTest::newRow("input method U+2028, one under")
+        << 29998 << 0 << false << "commit" << LineSeparator << 29998 << true;
+    QTest::newRow("input method, a letter and U+2029, two under")
+        << 29997 << 0 << false << "commit"
+        << "a" + ParagraphSeparator << 29997 << true;
+    QTest::newRow("paste U+2028, one under")
+        << 29998 << 0 << false << "paste" << LineSeparator << 29998 << true;
+    // The text document takes the marks U+FDD0 and U+FDD1 for line breaks.
+    QTest::newRow("paste U+FDD0, one under")
+        << 29998 << 0 << false << "paste" << QString(QChar(0xFDD0)) << 29998 << true;
+    QTest::newRow("input method U+FDD1, one under")
+        << 29998 << 0 << false << "commit" << QString(QChar(0xFDD1)) << 29998 << true;
+    QTest::newRow("drop U+2029, one under")
+        << 29998 << 0 << false << "drop" << ParagraphSeparator << 29998 << true;
 }
 
 void tst_sizelimit::edits() {
@@ -203,6 +239,41 @@ void tst_sizelimit::edits() {
     QVERIFY(Window->SaveText(Path));
     QVERIFY(Window->LoadText(Path));
     QCOMPARE(LoadedSize(Window->txtText->Text()), qsizetype(After));
+    QCOMPARE(Catcher.Dialogs.size(), 0);
+}
+
+void tst_sizelimit::separatorsAreLines_data() {
+    QTest::addColumn<QString>("Action");
+    QTest::addColumn<QString>("Separator");
+    for (const char *Action : {"type", "commit", "paste", "drop"}) {
+        QTest::addRow("%s U+2028", Action) << Action << LineSeparator;
+        QTest::addRow("%s U+2029", Action) << Action << ParagraphSeparator;
+    }
+}
+
+// A separator taken in, however it came, is a line break of the text from
+// then on: the caret stands on the line it began, and the edits after it
+// are counted with it as CR LF, up to the limit and no further.
+void tst_sizelimit::separatorsAreLines() {
+    QFETCH(QString, Action);
+    QFETCH(QString, Separator);
+    Window->txtText->SetText(TextOfSize(29994));
+    PutCaret(29992);
+    Act(Action, Separator);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(Window->txtText->Text(), QString(29992, 'x') + "\r\n\r\n");
+    QCOMPARE(Window->txtText->LineFromChar(-1), 1);
+    QCOMPARE(Window->txtText->CaretPos(), 29994);
+    Act("type", "abcd");
+    const QByteArray Kept = QByteArray(29992, 'x') + "\r\nabc\r\n";
+    QCOMPARE(Window->txtText->Text(), QString::fromLatin1(Kept));
+    DialogCatcher Catcher;
+    const QString Path = Dir->filePath("separated.txt");
+    QVERIFY(Window->SaveText(Path));
+    QCOMPARE(ReadBytes(Path), Kept);
+    QVERIFY(Window->LoadText(Path));
+    QCOMPARE(Window->txtText->Text(), QString::fromLatin1(Kept));
     QCOMPARE(Catcher.Dialogs.size(), 0);
 }
 

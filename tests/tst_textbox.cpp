@@ -117,6 +117,8 @@ void tst_textbox::pasteLineBreaks_data() {
                                     << "a\r\nb" << 2 << 2 << L{0, 3};
     QTest::newRow("paragraph separator") << "" << 0 << "a\u2029b"
                                          << "a\r\nb" << 2 << 2 << L{0, 3};
+    QTest::newRow("the text document's frame marks") << "" << 0 << "a\uFDD0b\uFDD1c"
+                                                     << "a\r\nb\r\nc" << 3 << 2 << L{0, 3, 6};
     QTest::newRow("lone CR") << "" << 0 << "a\rb"
                              << "a\r\nb" << 2 << 2 << L{0, 3};
     QTest::newRow("CR LF") << "" << 0 << "a\r\nb\r\n"

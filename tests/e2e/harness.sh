@@ -40,7 +40,9 @@ shot() {
   STEP=$((STEP + 1))
   local file
   file=$(printf '%s/%02d-%s.png' "$SCENARIO_DIR" "$STEP" "$1")
-  import -window root "$file"
+  # import rings the bell on every picture unless told not to, which the
+  # scenarios that count the program's beeps would hear.
+  import -silent -window root "$file"
 }
 
 # find_window REGEX: the visible top-level windows whose name matches.
@@ -310,6 +312,37 @@ answer_box() {
   press "$1"
   wait_gone '^Quorvel$'
   note "message box answered with $1"
+}
+
+# start_bells: starts listening for the X server's bells, as a person
+# hears the program's beeps, for the rest of the scenario.
+BELLS_LOG=
+start_bells() {
+  [ -x "${SCRIVLO_E2E_BELLS:-}" ] || fail "SCRIVLO_E2E_BELLS names no bell listener"
+  start_helper bells "$SCRIVLO_E2E_BELLS"
+  BELLS_LOG=$SCENARIO_DIR/bells.log
+  local deadline=$((SECONDS + 10))
+  until grep -q ready "$BELLS_LOG"; do
+    [ $SECONDS -lt $deadline ] || fail "the bell listener did not start"
+    sleep 0.05
+  done
+}
+
+bells_rung() {
+  grep -c bell "$BELLS_LOG" || true
+}
+
+# expect_bells COUNT [SECONDS]: waits until COUNT bells in all have rung,
+# and fails at once when more have.
+expect_bells() {
+  local count=$1 limit=${2:-10} rung
+  local deadline=$((SECONDS + limit))
+  while rung=$(bells_rung) && [ "$rung" -ne "$count" ]; do
+    [ "$rung" -lt "$count" ] || fail "$rung bells rang, expected $count"
+    [ $SECONDS -lt $deadline ] || fail "$rung bells rang, expected $count (waited ${limit}s)"
+    sleep 0.05
+  done
+  note "$rung bells in all"
 }
 
 # in_file_dialog TITLE NAME: waits for the file dialog, types NAME into its

@@ -265,34 +265,95 @@ scenario_qt_options_ignored() {
 # a line end of its own, or a line break would reach it. Both are refused
 # with a beep, and the document stays unchanged.
 scenario_typing_at_size_limit() {
-  [ -x "${SCRIVLO_E2E_BELLS:-}" ] || fail "SCRIVLO_E2E_BELLS names no bell listener"
   head -c 29997 /dev/zero | tr '\0' 'x' >"$DOCS/edge.txt"
   start_scrivlo
   click_button open
   in_file_dialog 'Edit file' edge.txt
   expect_caption "Scrivlo / $DOCS/edge.txt"
-  local bells=$SCENARIO_DIR/bells.log listener
-  "$SCRIVLO_E2E_BELLS" >"$bells" &
-  listener=$!
-  local deadline=$((SECONDS + 10))
-  until grep -q ready "$bells"; do
-    [ $SECONDS -lt $deadline ] || fail "the bell listener did not start"
-    sleep 0.05
-  done
+  start_bells
   click_text_end
   type_text 'a'
   press Return
-  sleep 0.5
-  kill "$listener"
-  local rung
-  rung=$(grep -c bell "$bells" || true)
-  [ "$rung" -eq 2 ] || fail "the program beeped $rung times for two refused keys"
-  note "two refused keys, two beeps"
+  expect_bells 2
   expect_text "$(head -c 29997 /dev/zero | tr '\0' 'x')"$'\n'
+  expect_bells 2
   # Unchanged, the document is dropped by New without a question.
   click_button new
   expect_caption 'Scrivlo / New document'
   [ -z "$(find_window '^Quorvel$')" ] || fail "New asked to save a document that did not change"
+}
+
+# put_clipboard TEXT: TEXT in the clipboard, as another program copies it.
+put_clipboard() {
+  printf '%s' "$1" | xclip -selection clipboard -i
+  [ "$(xclip -o -selection clipboard)" = "$1" ] || fail "the clipboard does not hold the text put there"
+}
+
+# A text of 29998 characters, as loading counts it: a line break there
+# would reach the limit, and a line or paragraph separator is a line break
+# as Return is, whether typed or pasted. Each is refused with a beep and the
+# text stays as it was; one character shorter, the separator goes in, and
+# the file saved with it opens again.
+scenario_separators_at_size_limit() {
+  head -c 29996 /dev/zero | tr '\0' 'x' >"$DOCS/edge.txt"
+  local line
+  line=$(head -c 29996 /dev/zero | tr '\0' 'x')
+  start_scrivlo
+  click_button open
+  in_file_dialog 'Edit file' edge.txt
+  expect_caption "Scrivlo / $DOCS/edge.txt"
+  start_bells
+  # The caret at the end of the first line, after every x.
+  click_text_end
+  press Left
+  local rung=0 way
+  for way in type:$'\u2029' type:$'\u2028' paste:$'\u2029' paste:$'\u2028' key:Return; do
+    case $way in
+    type:*) type_text "${way#type:}" ;;
+    paste:*) put_clipboard "${way#paste:}" && press ctrl+v ;;
+    key:*) press "${way#key:}" ;;
+    esac
+    rung=$((rung + 1))
+    expect_bells "$rung"
+    case $way in
+    key:*) note "refused: ${way#key:}" ;;
+    *) note "refused: ${way%%:*} $(printf 'U+%04X' "'${way#*:}")" ;;
+    esac
+  done
+  shot "refused"
+  expect_text "$line"$'\n'
+  expect_bells "$rung"
+  click_text_end
+  press Left BackSpace
+  expect_bells "$rung"
+  type_text $'\u2029'
+  expect_text "${line%x}"$'\n\n'
+  expect_bells "$rung"
+  click_button save
+  expect_file_bytes "$DOCS/edge.txt" "${line%x}"$'\r\n\r\n'
+  click_button open
+  in_file_dialog 'Edit file' edge.txt
+  expect_text "${line%x}"$'\n\n'
+  [ -z "$(find_window '^Quorvel$')" ] || fail "the saved file did not open again"
+  shot "opened-again"
+}
+
+# A name typed with double quotes in the Save As and the Open dialog is
+# that one name.
+scenario_name_with_quotes() {
+  local name='my "draft".txt'
+  start_scrivlo
+  type_two_lines
+  save_new_as "$name"
+  expect_caption "Scrivlo / $DOCS/$name"
+  expect_file_bytes "$DOCS/$name" "$LATIN"$'\r\n'"$CYRILLIC"$'\r\n'
+  [ ! -e "$DOCS/draft.TXT" ] || fail "the quoted part of the name was written as draft.TXT"
+  click_button new
+  expect_caption 'Scrivlo / New document'
+  click_button open
+  in_file_dialog 'Edit file' "$name"
+  expect_caption "Scrivlo / $DOCS/$name"
+  expect_text "$LATIN"$'\n'"$CYRILLIC"$'\n'
 }
 
 # expect_owned_by_window BOX: the window BOX stands centred over the editor's

@@ -34,7 +34,7 @@ void CommonDialog::SetAction(qint16 Action) {
             throw Error{cdlCancel, QStringLiteral("Cancel was selected.")};
         return;
     }
-    FileName = Dialog.selectedFiles().value(0);
+    FileName = Dialog.ChosenFile();
 }
 
 } // namespace platform

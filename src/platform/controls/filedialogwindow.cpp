@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QMessageBox>
+#include <QLineEdit>
 #include <QScreen>
 
 namespace platform {
@@ -33,6 +33,7 @@ FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
     // The dialog builds its own model; its name filters are set again from
     // the patterns each time a filter is chosen.
     Model = findChild<QFileSystemModel *>();
+    NameEdit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     connect(this, &QFileDialog::filterSelected, this, &FileDialogWindow::UsePatterns);
 }
 
@@ -76,19 +77,62 @@ void FileDialogWindow::FitScreen() {
     CentreOverOwner(this);
 }
 
+// Qt's dialog reads a typed name that holds a double quote as a list of
+// names, each in quotes, and keeps the quoted parts only: my "draft".txt
+// would be draft. A dialog for one file takes no list.
+QString FileDialogWindow::QuotedName() const {
+    if (NameEdit == nullptr || !NameEdit->text().contains(u'"'))
+        return QString();
+    return NameEdit->text();
+}
+
+QString FileDialogWindow::ChosenFile() const {
+    const QString Typed = QuotedName();
+    if (Typed.isEmpty())
+        return selectedFiles().value(0);
+    QString Path = directory().absoluteFilePath(Typed);
+    const QFileInfo Info(Path);
+    if (!defaultSuffix().isEmpty() && !Info.fileName().contains(u'.') && !Info.isDir())
+        Path += u'.' + defaultSuffix();
+    return Path;
+}
+
+// The typed path is shown as it is, never read as markup.
+QMessageBox::StandardButton FileDialogWindow::Ask(QMessageBox::Icon Icon, const QString &Text,
+                                                  QMessageBox::StandardButtons Buttons) {
+    QMessageBox Box(Icon, windowTitle(), Text, Buttons, this);
+    Box.setTextFormat(Qt::PlainText);
+    if (Buttons.testFlag(QMessageBox::No))
+        Box.setDefaultButton(QMessageBox::No);
+    return QMessageBox::StandardButton(Box.exec());
+}
+
 void FileDialogWindow::accept() {
-    const QString Chosen = selectedFiles().value(0);
+    const QString Chosen = ChosenFile();
     if (PathMustExist && !Chosen.isEmpty() && !QFileInfo(Chosen).absoluteDir().exists()) {
-        // The typed path is shown as it is, never read as markup.
-        QMessageBox Refusal(QMessageBox::Warning, windowTitle(),
-                            Chosen + QStringLiteral("\nThe folder does not exist.\n"
-                                                    "Check the path and try again."),
-                            QMessageBox::Ok, this);
-        Refusal.setTextFormat(Qt::PlainText);
-        Refusal.exec();
+        Ask(QMessageBox::Warning,
+            Chosen + QStringLiteral("\nThe folder does not exist.\nCheck the path and try again."),
+            QMessageBox::Ok);
         return;
     }
-    QFileDialog::accept();
+    if (QuotedName().isEmpty()) {
+        QFileDialog::accept();
+        return;
+    }
+    // The typed name, as Qt's dialog takes any other: a folder opens, and
+    // an existing file is replaced only when the user agrees.
+    const QFileInfo Info(Chosen);
+    if (Info.isDir()) {
+        setDirectory(Chosen);
+        NameEdit->clear();
+        return;
+    }
+    if (Info.exists() && acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) &&
+        Ask(QMessageBox::Warning,
+            QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(Info.fileName()),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    QDialog::accept();
 }
 
 } // namespace platform

@@ -2,16 +2,19 @@
 
 #include <QFileDialog>
 #include <QList>
+#include <QMessageBox>
 #include <QStringList>
 
 class QFileSystemModel;
+class QLineEdit;
 
 namespace platform {
 
 // Qt's own file dialog, the same on every desktop, with what the file
-// dialog component promises on top of it: any name may be typed, and a
-// name in a folder that does not exist can be refused; filter patterns
-// ignore case, and "*.*" matches every name, with or without a dot.
+// dialog component promises on top of it: any name may be typed, double
+// quotes and all, and a name in a folder that does not exist can be
+// refused; filter patterns ignore case, and "*.*" matches every name, with
+// or without a dot.
 class FileDialogWindow : public QFileDialog {
     Q_OBJECT
 
@@ -24,17 +27,28 @@ public:
 
     void setVisible(bool Visible) override;
 
+    // The one file the user chose: the name typed, taken whole, or the file
+    // picked in the list, as a full path; a typed name without an extension
+    // gets the default one.
+    QString ChosenFile() const;
+
 public slots:
     void accept() override;
 
 private:
     void FitScreen();
     void UsePatterns(const QString &Description);
+    // The name typed, when Qt's dialog would read it as a list of quoted
+    // names; empty otherwise.
+    QString QuotedName() const;
+    QMessageBox::StandardButton Ask(QMessageBox::Icon Icon, const QString &Text,
+                                    QMessageBox::StandardButtons Buttons);
 
     const bool PathMustExist;
     QStringList Descriptions;
     QList<QStringList> Patterns;
     QFileSystemModel *Model;
+    QLineEdit *NameEdit;
 };
 
 } // namespace platform

@@ -47,8 +47,14 @@ int ButtonCode(Qt::MouseButton Button) {
     }
 }
 
+// The two marks the text document reads as paragraph breaks wherever text
+// is put into it, as it does CR, LF and U+2029.
+constexpr char16_t FrameStart = 0xFDD0;
+constexpr char16_t FrameEnd = 0xFDD1;
+
 // Every line break the user can make becomes a plain paragraph break, so
-// that the document's blocks are exactly the text's lines.
+// that the document's blocks are exactly the text's lines and every break
+// is counted as the CR LF it is saved as.
 QString ToParagraphs(const QString &Text) {
     QString Result(Text.size(), Qt::Uninitialized);
     QChar *Out = Result.data();
@@ -56,7 +62,8 @@ QString ToParagraphs(const QString &Text) {
     const QChar *End = In + Text.size();
     while (In < End) {
         const QChar Ch = *In++;
-        if (Ch == u'\r' || Ch == QChar::LineSeparator || Ch == QChar::ParagraphSeparator) {
+        if (Ch == u'\r' || Ch == QChar::LineSeparator || Ch == QChar::ParagraphSeparator ||
+            Ch == FrameStart || Ch == FrameEnd) {
             if (Ch == u'\r' && In < End && *In == u'\n')
                 ++In;
             *Out++ = u'\n';
@@ -261,12 +268,18 @@ void TextBox::keyPressEvent(QKeyEvent *Event) {
             return;
         }
     }
+    // Shift+Enter, and a line separator typed, would put a line break
+    // inside the paragraph; in a plain text file every break is the same
+    // CR LF, and a paragraph break here.
     const bool Return = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
-    if (Return && (Event->modifiers() & Qt::ShiftModifier)) {
-        // Shift+Enter would put a line separator inside the paragraph; in a
-        // plain text file every break is the same CR LF.
-        QKeyEvent Plain(Event->type(), Event->key(), Event->modifiers() & ~Qt::ShiftModifier,
-                        Event->text(), Event->isAutoRepeat(), Event->count());
+    const bool ShiftReturn = Return && (Event->modifiers() & Qt::ShiftModifier);
+    if (ShiftReturn || Event->text().contains(QChar::LineSeparator)) {
+        const Qt::KeyboardModifiers Modifiers =
+            ShiftReturn ? Event->modifiers() & ~Qt::ShiftModifier : Event->modifiers();
+        QKeyEvent Plain(
+            Event->type(), Event->key(), Modifiers,
+            QString(Event->text()).replace(QChar::LineSeparator, QChar::ParagraphSeparator),
+            Event->isAutoRepeat(), Event->count());
         QPlainTextEdit::keyPressEvent(&Plain);
         Event->setAccepted(Plain.isAccepted());
         return;
@@ -343,7 +356,7 @@ QString TextBox::KeyInsertion(const QKeyEvent *Event) const {
         return QString();
     if (First.isPrint() || First.category() == QChar::Other_PrivateUse || First.isSurrogate() ||
         First == u'\t')
-        return Text;
+        return ToParagraphs(Text);
     return QString();
 }
 
@@ -379,8 +392,32 @@ qint64 TextBox::SizeAfterMove(int To) const {
     const QString Text = ToParagraphs(Moved.selectedText());
     Moved.removeSelectedText();
     At.insertText(Text);
-    const qint64 Size = Trial->characterCount() - 1 + Trial->blockCount() - 1;
-    const bool EndsWithBreak = Trial->blockCount() > 1 && Trial->lastBlock().length() == 1;
+    return SizeOf(*Trial);
+}
+
+// The size after an input method's commit of Inserted, which takes the
+// place of the selection and then of Length characters from Start on,
+// counted from where the selection was; a position outside the text moves
+// nothing, as the text control has it. The two ranges may lie apart, so
+// the commit is made on a copy of the document.
+qint64 TextBox::SizeAfterCommit(int Start, int Length, const QString &Inserted) const {
+    const std::unique_ptr<QTextDocument> Trial(document()->clone());
+    QTextCursor At(Trial.get());
+    At.setPosition(textCursor().selectionStart());
+    At.setPosition(textCursor().selectionEnd(), QTextCursor::KeepAnchor);
+    At.removeSelectedText();
+    const int End = Trial->characterCount() - 1;
+    if (const int From = At.position() + Start; From >= 0 && From <= End)
+        At.setPosition(From);
+    if (const int To = At.position() + Length; To >= 0 && To <= End)
+        At.setPosition(To, QTextCursor::KeepAnchor);
+    At.insertText(Inserted);
+    return SizeOf(*Trial);
+}
+
+qint64 TextBox::SizeOf(const QTextDocument &Document) {
+    const qint64 Size = Document.characterCount() - 1 + Document.blockCount() - 1;
+    const bool EndsWithBreak = Document.blockCount() > 1 && Document.lastBlock().length() == 1;
     return Size + (EndsWithBreak ? 0 : 2);
 }
 
@@ -434,16 +471,17 @@ void TextBox::dropEvent(QDropEvent *Event) {
 
 void TextBox::inputMethodEvent(QInputMethodEvent *Event) {
     const QString Commit = Event->commitString();
+    const QString Lines = ToParagraphs(Commit);
     if (!Commit.isEmpty() && !isReadOnly()) {
         // The commit takes the place of the selection and of the text the
-        // input method asks to replace around the caret.
+        // input method asks to replace around the caret, most often none.
         const QTextCursor Cursor = textCursor();
-        const int End = document()->characterCount() - 1;
-        const int Replaced = Cursor.position() + Event->replacementStart();
-        const int From = std::clamp(std::min(Cursor.selectionStart(), Replaced), 0, End);
-        const int To = std::clamp(
-            std::max(Cursor.selectionEnd(), Replaced + Event->replacementLength()), 0, End);
-        if (!Admits(SizeAfter(From, To, ToParagraphs(Commit)))) {
+        const bool Replacing = Event->replacementStart() != 0 || Event->replacementLength() != 0;
+        const qint64 Size =
+            Replacing
+                ? SizeAfterCommit(Event->replacementStart(), Event->replacementLength(), Lines)
+                : SizeAfter(Cursor.selectionStart(), Cursor.selectionEnd(), Lines);
+        if (!Admits(Size)) {
             // A composition shown in the text ends as the input method
             // asks, with nothing put into the text.
             const QTextLayout *Layout = Cursor.block().layout();
@@ -454,6 +492,14 @@ void TextBox::inputMethodEvent(QInputMethodEvent *Event) {
             Event->accept();
             return;
         }
+    }
+    if (Lines != Commit) {
+        // A line separator committed would stay inside its paragraph.
+        QInputMethodEvent Plain(Event->preeditString(), Event->attributes());
+        Plain.setCommitString(Lines, Event->replacementStart(), Event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&Plain);
+        Event->setAccepted(Plain.isAccepted());
+        return;
     }
     QPlainTextEdit::inputMethodEvent(Event);
 }

@@ -93,6 +93,8 @@ private:
     QString KeyInsertion(const QKeyEvent *Event) const;
     qint64 SizeAfter(int From, int To, const QString &Inserted) const;
     qint64 SizeAfterMove(int To) const;
+    qint64 SizeAfterCommit(int Start, int Length, const QString &Inserted) const;
+    static qint64 SizeOf(const QTextDocument &Document);
     bool Admits(qint64 Size) const;
 
     qint32 SizeLimit = 0;
