@@ -112,8 +112,20 @@ start_scrivlo() {
   (cd "$DOCS" && exec ./scrivlo "$@" >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
   SCRIVLO_PID=$!
   WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
-  # The window is mapped before its first paint: wait for its contents.
-  sleep 0.3
+  wait_painted "$WINDOW"
+}
+
+# wait_painted ID [SECONDS]: the window is mapped before its first paint:
+# waits until it shows its contents, the status bar at its bottom left
+# corner where a window not painted yet is black.
+wait_painted() {
+  local id=$1 limit=${2:-10} pixel
+  local deadline=$((SECONDS + limit))
+  until pixel=$(import -silent -window "$id" -gravity SouthWest -crop 1x1+3+3 -depth 8 txt:- 2>/dev/null |
+    grep -o '#[0-9A-F]\{6\}' | head -1) && [ -n "$pixel" ] && [ "$pixel" != '#000000' ]; do
+    [ $SECONDS -lt $deadline ] || fail "the window shows no contents within ${limit}s (${pixel:-no picture})"
+    sleep 0.05
+  done
 }
 
 # start_window_manager: starts twm on the display for the scenarios that

@@ -578,6 +578,7 @@ scenario_dialogs_start_in_home_when_installed() {
     "$base/bin/scrivlo" >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
   SCRIVLO_PID=$!
   WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  wait_painted "$WINDOW"
   type_text 'at home'
   save_new_as notes
   expect_caption "Scrivlo / $base/home/notes.TXT"
