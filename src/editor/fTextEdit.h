@@ -7,6 +7,7 @@
 #include "platform/controls/statusbar.h"
 #include "platform/controls/textbox.h"
 #include "platform/controls/toolbar.h"
+#include "platform/files/identity.h"
 
 // The editor's one window: its components, the document state and every
 // handler, grouped by the file that holds them.
@@ -83,9 +84,15 @@ private:
     // commands.cpp: after a New, Open or Save that was done, the document
     // is the file FileName, unchanged since, and the caption names it.
     void SetDocument(const QString &FileName);
+    // textfiles.cpp: whether the text may be written to FileName, asking
+    // first where that is the document's file and another program changed
+    // it since it was loaded or saved.
+    bool MayWriteOver(const QString &FileName);
 
     QString sFileName;
     bool bChanged = false;
     qint32 lCharWidth = 0;
     qint32 lHScrollPos = 0;
+    // The document's file as it was last loaded or saved.
+    platform::FileIdentity DiskIdentity;
 };
