@@ -86,6 +86,11 @@ void Flush(int File) {
         throw SystemError(errno);
 }
 
+void FlushAll(int File) {
+    if (::fsync(File) != 0)
+        throw SystemError(errno);
+}
+
 NewFile::NewFile(const Folder &In, const QByteArray &ForName, mode_t Mode)
     : In(In), ForName(ForName) {
     File = ::openat(In.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, Mode);

@@ -44,6 +44,8 @@ private:
 void WriteFromStart(int File, const QByteArray &Bytes);
 // Waits until every byte written to File is on the disk.
 void Flush(int File);
+// The same, and File's owner, permissions and attributes.
+void FlushAll(int File);
 
 // A new file in a folder, with no name there until it is given one: where
 // the file system has unnamed files, a crash leaves nothing of it. Elsewhere

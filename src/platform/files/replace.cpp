@@ -27,10 +27,12 @@ bool ReplaceFile(const Folder &In, const QByteArray &Name, int Old, const struct
             return false;
         throw SystemError(New.Failure());
     }
+    // The identity is given after the bytes: a write by anyone but root
+    // drops the set-user-ID and set-group-ID bits.
+    WriteFromStart(New.Get(), Bytes);
     if (!CarryIdentity(Old, Was, New.Get()))
         return false;
-    WriteFromStart(New.Get(), Bytes);
-    Flush(New.Get());
+    FlushAll(New.Get());
     New.Replace();
     In.Sync();
     Written = IdentityOfOpen(New.Get());

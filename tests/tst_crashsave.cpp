@@ -1,0 +1,394 @@
+#include "childprocess.h"
+#include "dialogcatcher.h"
+#include "editor/fTextEdit.h"
+#include "testfiles.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A save killed with SIGKILL at each of its calls that touch the disk, one
+// run for each. The saving program is this test's own executable run as
+// the saver (a real window, offscreen, that opens the file and saves a new
+// text); strace holds it at the chosen call for a minute, so that it is
+// certainly killed there and not a call later. The disk is then judged as
+// the user would find it.
+class tst_crashsave : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void killedAtEveryCall_data();
+    void killedAtEveryCall();
+
+private:
+    StateHome State;
+};
+
+namespace {
+
+// Every call of a save that changes or syncs the disk, and every open.
+const QString Traced = QStringLiteral("openat,linkat,renameat,renameat2,unlinkat,pwrite64,"
+                                      "fdatasync,fsync,ftruncate,fallocate,fchown,fchmod,"
+                                      "fsetxattr,fremovexattr,mkdir");
+constexpr int HoldMicroseconds = 60 * 1000 * 1000;
+
+QByteArray Lines(const char *Word, int Count) {
+    QByteArray Text;
+    for (int Line = 1; Line <= Count; ++Line)
+        Text +=
+            QByteArray(Word) + " line " + QByteArray::number(Line).rightJustified(3, '0') + "\r\n";
+    return Text;
+}
+
+// The new text is the shorter, so that a file overwritten but not yet cut
+// to its new size holds the new text and the old one's tail.
+const QByteArray Old = Lines("old", 100);
+const QByteArray New = Lines("new", 80);
+
+// The saver: opens Path in the window, says "ready", waits for a line on
+// its input and clicks Save with New in the text area. It ends with 0 when
+// the save was done.
+int RunSaver(const QString &Path, bool AsNobody) {
+    // strace attaches to the saver from outside, which Yama's ptrace scope
+    // allows only to a process the saver names.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    if (AsNobody && !ChildProcess::BecomeNobody())
+        return 10;
+    int Argc = 1;
+    char Name[] = "saver";
+    char *Argv[] = {Name, nullptr};
+    QApplication App(Argc, Argv);
+    fTextEdit Window;
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Type(Path));
+    Window.Toolbar->ButtonWidget("open")->click();
+    if (Window.FileName() != Path)
+        return 11;
+    Window.txtText->SetText(QString::fromLatin1(New));
+    Window.SetChanged(true);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char Line[16];
+    if (std::fgets(Line, sizeof Line, stdin) == nullptr)
+        return 12;
+    Window.Toolbar->ButtonWidget("save")->click();
+    return Catcher.Dialogs.size() == 1 && !Window.IsChanged() ? 0 : 13;
+}
+
+struct Call {
+    QString Name;
+    int Occurrence = 0; // 1 for the first call of that name
+};
+
+// The calls strace logged, in order, each with how many of its name came
+// before it.
+QList<Call> CallsIn(const QByteArray &Log) {
+    static const QRegularExpression Entry(QStringLiteral("^([a-z0-9_]+)\\("));
+    QList<Call> Calls;
+    QMap<QString, int> Seen;
+    for (const QByteArray &Line : Log.split('\n')) {
+        const QRegularExpressionMatch Match = Entry.match(QString::fromLatin1(Line));
+        if (Match.hasMatch())
+            Calls.append({Match.captured(1), ++Seen[Match.captured(1)]});
+    }
+    return Calls;
+}
+
+int Count(const QByteArray &Log, const QString &Name) {
+    int Found = 0;
+    for (const Call &Logged : CallsIn(Log))
+        Found += Logged.Name == Name;
+    return Found;
+}
+
+QStringList Entries(const QString &Folder) {
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
+                                  QDir::Hidden);
+}
+
+QStringList FilesUnder(const QString &Folder) {
+    QStringList Files;
+    QDirIterator It(Folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (It.hasNext())
+        Files.append(It.next());
+    return Files;
+}
+
+struct Inode {
+    ino_t Number = 0;
+    mode_t Mode = 0;
+};
+
+Inode InodeOf(const QString &Path) {
+    struct stat Info;
+    if (::lstat(QFile::encodeName(Path).constData(), &Info) != 0)
+        return {};
+    return {Info.st_ino, mode_t(Info.st_mode & 07777)};
+}
+
+// How a row sets up its file: "replace" (a file of its own), "second link"
+// (a second hard link b.txt, written in place) or "read-only folder"
+// (written in place by an unprivileged user, the copy kept in the state
+// folder).
+struct Fixture {
+    QString Folder;
+    QString Path;
+    bool AsNobody = false;
+};
+
+bool Prepare(const QString &Way, const QString &Folder, Fixture &Made) {
+    ::chmod(QFile::encodeName(Folder).constData(), 0755);
+    QDir(Folder).removeRecursively();
+    if (!QDir().mkpath(Folder))
+        return false;
+    Made.Folder = Folder;
+    Made.Path = Folder + QStringLiteral("/a.txt");
+    Made.AsNobody = Way == QStringLiteral("read-only folder") && ::geteuid() == 0;
+    const QByteArray Name = QFile::encodeName(Made.Path);
+    if (!WriteBytes(Made.Path, Old) || ::chmod(Name.constData(), 0640) != 0)
+        return false;
+    if (Way == QStringLiteral("second link") &&
+        ::link(Name.constData(), QFile::encodeName(Folder + "/b.txt").constData()) != 0)
+        return false;
+    if (Made.AsNobody && ::chown(Name.constData(), 65534, 65534) != 0)
+        return false;
+    if (Way == QStringLiteral("read-only folder") &&
+        ::chmod(QFile::encodeName(Folder).constData(), 0555) != 0)
+        return false;
+    return true;
+}
+
+// What the user finds after the save, killed or not: the file holds all
+// its old or all its new bytes, or a copy holds all the old ones; anything
+// else in the folder or the state folder is a whole copy of the old or of
+// the new text; the file keeps its permissions, and its second name
+// (second link) its inode.
+void Judge(const QString &Way, const Fixture &Made, const QString &StateFolder,
+           const QString &Point) {
+    const QByteArray Bytes = ReadBytes(Made.Path);
+    QStringList Expected{QStringLiteral("a.txt")};
+    if (Way == QStringLiteral("second link"))
+        Expected.append(QStringLiteral("b.txt"));
+    bool OldKept = Bytes == Old;
+    QStringList Copies;
+    for (const QString &Name : Entries(Made.Folder))
+        if (!Expected.contains(Name))
+            Copies.append(Made.Folder + u'/' + Name);
+    Copies += FilesUnder(StateFolder);
+    for (const QString &Copy : Copies) {
+        const QByteArray Held = ReadBytes(Copy);
+        QVERIFY2(Held == Old || Held == New,
+                 qPrintable(Point + ": " + Copy + " holds " + QString::number(Held.size()) +
+                            " bytes, neither the old text nor the new"));
+        OldKept = OldKept || Held == Old;
+    }
+    QVERIFY2(Bytes == Old || Bytes == New || OldKept,
+             qPrintable(Point + ": the file holds " + QString::number(Bytes.size()) +
+                        " bytes, neither the old text nor the new, and no copy keeps the old"));
+    QCOMPARE(InodeOf(Made.Path).Mode, mode_t(0640));
+    if (Way == QStringLiteral("second link")) {
+        QCOMPARE(InodeOf(Made.Folder + "/b.txt").Number, InodeOf(Made.Path).Number);
+        QCOMPARE(ReadBytes(Made.Folder + "/b.txt"), Bytes);
+    }
+}
+
+// One save under strace, which logs the calls of Traced to Log and holds
+// the save at the Hold call (none where Hold.Name is empty); killed there.
+// NoFallocate makes every fallocate fail as on a file system without it.
+// False, with the reason in Failure, where the run could not be made.
+bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, bool NoFallocate,
+             QString &Failure) {
+    QProcess Saver;
+    Saver.setStandardErrorFile(Log + QStringLiteral(".saver"));
+    QStringList SaverArguments{QStringLiteral("--saver"), Made.Path};
+    if (Made.AsNobody)
+        SaverArguments.append(QStringLiteral("nobody"));
+    Saver.start(QCoreApplication::applicationFilePath(), SaverArguments);
+    if (!Saver.waitForStarted() || !Saver.waitForReadyRead(30000) ||
+        !Saver.readLine().startsWith("ready")) {
+        Failure = QStringLiteral("the saver did not get ready: ") + Saver.errorString();
+        Saver.kill();
+        Saver.waitForFinished();
+        return false;
+    }
+    const qint64 Pid = Saver.processId();
+    QStringList Arguments{"-p", QString::number(Pid), "-o", Log, "-y", "-e", "trace=" + Traced};
+    QString Fallocate = QStringLiteral("fallocate:error=EOPNOTSUPP");
+    if (!Hold.Name.isEmpty()) {
+        const QString Delay =
+            QStringLiteral(":delay_enter=%1:when=%2").arg(HoldMicroseconds).arg(Hold.Occurrence);
+        if (NoFallocate && Hold.Name == QStringLiteral("fallocate"))
+            Fallocate += Delay;
+        else
+            Arguments << "-e"
+                      << "inject=" + Hold.Name + Delay;
+    }
+    if (NoFallocate)
+        Arguments << "-e"
+                  << "inject=" + Fallocate;
+    QProcess Tracer;
+    Tracer.setProcessChannelMode(QProcess::MergedChannels);
+    Tracer.start(QStringLiteral("strace"), Arguments);
+    // strace has attached once the kernel names it the saver's tracer.
+    const QDeadlineTimer Deadline(30000);
+    QByteArray Status;
+    while (!Status.contains("TracerPid:\t") || Status.contains("TracerPid:\t0\n")) {
+        if (Deadline.hasExpired() || Tracer.state() == QProcess::NotRunning) {
+            Tracer.waitForFinished(1000);
+            Failure = QStringLiteral("strace did not attach: ") +
+                      QString::fromLocal8Bit(Tracer.readAll()).trimmed();
+            Saver.kill();
+            Saver.waitForFinished();
+            return false;
+        }
+        QThread::msleep(5);
+        Status = ReadBytes(QStringLiteral("/proc/%1/status").arg(Pid));
+    }
+    Saver.write("go\n");
+    Saver.waitForBytesWritten();
+    if (!Hold.Name.isEmpty()) {
+        while (Count(ReadBytes(Log), Hold.Name) < Hold.Occurrence &&
+               Saver.state() == QProcess::Running && !Deadline.hasExpired())
+            Saver.waitForFinished(5);
+        if (Saver.state() == QProcess::Running) {
+            // Held by strace, the saver dies only once strace lets it go:
+            // the kernel then skips the call it was held at, as a killed
+            // process makes no further call.
+            ::kill(pid_t(Pid), SIGKILL);
+            Tracer.terminate();
+        }
+    }
+    Saver.waitForFinished(30000);
+    Tracer.waitForFinished(30000);
+    if (Hold.Name.isEmpty() &&
+        (Saver.exitStatus() != QProcess::NormalExit || Saver.exitCode() != 0)) {
+        Failure =
+            QStringLiteral("the save that nothing stopped ended with %1: ").arg(Saver.exitCode()) +
+            QString::fromLocal8Bit(Tracer.readAll());
+        return false;
+    }
+    return true;
+}
+
+// The log's lines from the first whose text matches First on.
+qsizetype LineMatching(const QList<QByteArray> &Lines, const QRegularExpression &Pattern,
+                       qsizetype From = 0) {
+    for (qsizetype At = From; At < Lines.size(); ++At)
+        if (Pattern.match(QString::fromLocal8Bit(Lines[At])).hasMatch())
+            return At;
+    return -1;
+}
+
+} // namespace
+
+void tst_crashsave::initTestCase() {
+    QVERIFY(State.IsValid());
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is not installed (scripts/setup installs it)");
+}
+
+void tst_crashsave::killedAtEveryCall_data() {
+    QTest::addColumn<QString>("Way");
+    QTest::addColumn<bool>("NoFallocate");
+    QTest::newRow("replaced") << "replace" << false;
+    QTest::newRow("in place, second hard link") << "second link" << false;
+    QTest::newRow("in place, second hard link, no fallocate") << "second link" << true;
+    QTest::newRow("in place, read-only folder") << "read-only folder" << false;
+}
+
+void tst_crashsave::killedAtEveryCall() {
+    QFETCH(QString, Way);
+    QFETCH(bool, NoFallocate);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    // The unprivileged saver must reach the folder.
+    QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), 0755) == 0);
+    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
+    const QString StateFolder = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
+    const QString Log = Dir.filePath("strace.log");
+    Fixture Made;
+    QString Failure;
+
+    // First a save that nothing stops, which gives the calls to stop at.
+    QVERIFY(Prepare(Way, Folder, Made));
+    if (!RunSave(Made, Log, Call(), NoFallocate, Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    const QByteArray Done = ReadBytes(Log);
+    QCOMPARE(ReadBytes(Made.Path), New);
+    Judge(Way, Made, StateFolder, "not killed");
+    QStringList Left = Entries(Folder);
+    Left.removeAll("b.txt");
+    QCOMPARE(Left, QStringList{"a.txt"});
+    QCOMPARE(FilesUnder(StateFolder), QStringList());
+    // The new name, and the copy's before the file is overwritten, are made
+    // durable: the folder holding them is synced after they are made.
+    const QList<QByteArray> Lines = Done.split('\n');
+    const QString Quoted = QRegularExpression::escape(Folder);
+    if (Way == "replace") {
+        const qsizetype Renamed =
+            LineMatching(Lines, QRegularExpression("^renameat2?\\(.*\"a\\.txt\""));
+        QVERIFY2(Renamed >= 0, Done.constData());
+        QVERIFY2(LineMatching(Lines, QRegularExpression("^fsync\\(\\d+<" + Quoted + ">\\)"),
+                              Renamed) > Renamed,
+                 Done.constData());
+    } else {
+        const qsizetype Linked = LineMatching(Lines, QRegularExpression("^linkat\\("));
+        const qsizetype Overwritten =
+            LineMatching(Lines, QRegularExpression("^pwrite64\\(\\d+<" + Quoted + "/a\\.txt>"));
+        QVERIFY2(Linked >= 0 && Overwritten > Linked, Done.constData());
+        const qsizetype Synced =
+            LineMatching(Lines, QRegularExpression("^fsync\\(\\d+<[^>]*>\\)"), Linked);
+        QVERIFY2(Synced > Linked && Synced < Overwritten, Done.constData());
+    }
+
+    const QList<Call> Calls = CallsIn(Done);
+    QVERIFY2(Calls.size() >= 8, Done.constData());
+    QStringList Names;
+    for (const Call &Hold : Calls)
+        Names.append(Hold.Name);
+    qInfo("killed at each of %d calls: %s", int(Calls.size()), qPrintable(Names.join(' ')));
+    for (const Call &Hold : Calls) {
+        const QString Point =
+            QStringLiteral("killed at %1 #%2").arg(Hold.Name).arg(Hold.Occurrence);
+        QVERIFY(Prepare(Way, Folder, Made));
+        for (const QString &Copy : FilesUnder(StateFolder))
+            QVERIFY(QFile::remove(Copy));
+        QVERIFY2(RunSave(Made, Log, Hold, NoFallocate, Failure), qPrintable(Failure));
+        Judge(Way, Made, StateFolder, Point);
+        if (QTest::currentTestFailed()) {
+            qWarning("%s; strace logged:\n%s", qPrintable(Point), ReadBytes(Log).constData());
+            return;
+        }
+    }
+}
+
+int main(int argc, char *argv[]) {
+    if (argc >= 3 && qstrcmp(argv[1], "--saver") == 0)
+        return RunSaver(QString::fromLocal8Bit(argv[2]), argc >= 4);
+    QCoreApplication App(argc, argv);
+    tst_crashsave Test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "tst_crashsave.moc"
