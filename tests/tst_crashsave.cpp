@@ -35,6 +35,10 @@ private slots:
     void initTestCase();
     void killedAtEveryCall_data();
     void killedAtEveryCall();
+    void savesWhereNoFileIsUnnamed_data();
+    void savesWhereNoFileIsUnnamed();
+    void failedOverwritePutsOldBytesBack_data();
+    void failedOverwritePutsOldBytesBack();
 
 private:
     StateHome State;
@@ -62,8 +66,9 @@ const QByteArray Old = Lines("old", 100);
 const QByteArray New = Lines("new", 80);
 
 // The saver: opens Path in the window, says "ready", waits for a line on
-// its input and clicks Save with New in the text area. It ends with 0 when
-// the save was done.
+// its input and clicks Save with New in the text area. It prints the text
+// of every message box the save showed, and ends with 0 when the save was
+// done.
 int RunSaver(const QString &Path, bool AsNobody) {
     // strace attaches to the saver from outside, which Yama's ptrace scope
     // allows only to a process the saver names.
@@ -88,6 +93,8 @@ int RunSaver(const QString &Path, bool AsNobody) {
     if (std::fgets(Line, sizeof Line, stdin) == nullptr)
         return 12;
     Window.Toolbar->ButtonWidget("save")->click();
+    for (const DialogCatcher::Shown &Box : Catcher.Dialogs.mid(1))
+        std::printf("%s\n", qPrintable(Box.Text));
     return Catcher.Dialogs.size() == 1 && !Window.IsChanged() ? 0 : 13;
 }
 
@@ -209,12 +216,23 @@ void Judge(const QString &Way, const Fixture &Made, const QString &StateFolder,
     }
 }
 
-// One save under strace, which logs the calls of Traced to Log and holds
-// the save at the Hold call (none where Hold.Name is empty); killed there.
-// NoFallocate makes every fallocate fail as on a file system without it.
-// False, with the reason in Failure, where the run could not be made.
-bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, bool NoFallocate,
-             QString &Failure) {
+// Faults strace injects, each a call's name and what befalls it, as
+// "error=EOPNOTSUPP" or "error=EIO:when=2".
+using Faults = QMap<QString, QString>;
+
+// How a save under strace went: the saver's exit code (-1 where it was
+// killed) and the texts of the message boxes it showed.
+struct Outcome {
+    int ExitCode = -1;
+    QByteArray Shown;
+};
+
+// One save under strace, which logs the calls of Traced to Log, injects
+// Injected and holds the save at the Hold call (none where Hold.Name is
+// empty); killed there. False, with the reason in Failure, where the run
+// could not be made.
+bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, const Faults &Injected,
+             Outcome &Result, QString &Failure) {
     QProcess Saver;
     Saver.setStandardErrorFile(Log + QStringLiteral(".saver"));
     QStringList SaverArguments{QStringLiteral("--saver"), Made.Path};
@@ -230,19 +248,16 @@ bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, bool NoF
     }
     const qint64 Pid = Saver.processId();
     QStringList Arguments{"-p", QString::number(Pid), "-o", Log, "-y", "-e", "trace=" + Traced};
-    QString Fallocate = QStringLiteral("fallocate:error=EOPNOTSUPP");
+    Faults Injections = Injected;
     if (!Hold.Name.isEmpty()) {
         const QString Delay =
-            QStringLiteral(":delay_enter=%1:when=%2").arg(HoldMicroseconds).arg(Hold.Occurrence);
-        if (NoFallocate && Hold.Name == QStringLiteral("fallocate"))
-            Fallocate += Delay;
-        else
-            Arguments << "-e"
-                      << "inject=" + Hold.Name + Delay;
+            QStringLiteral("delay_enter=%1:when=%2").arg(HoldMicroseconds).arg(Hold.Occurrence);
+        QString &Fault = Injections[Hold.Name];
+        Fault = Fault.isEmpty() ? Delay : Fault + u':' + Delay;
     }
-    if (NoFallocate)
+    for (auto Fault = Injections.cbegin(); Fault != Injections.cend(); ++Fault)
         Arguments << "-e"
-                  << "inject=" + Fallocate;
+                  << "inject=" + Fault.key() + u':' + Fault.value();
     QProcess Tracer;
     Tracer.setProcessChannelMode(QProcess::MergedChannels);
     Tracer.start(QStringLiteral("strace"), Arguments);
@@ -277,11 +292,11 @@ bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, bool NoF
     }
     Saver.waitForFinished(30000);
     Tracer.waitForFinished(30000);
-    if (Hold.Name.isEmpty() &&
-        (Saver.exitStatus() != QProcess::NormalExit || Saver.exitCode() != 0)) {
-        Failure =
-            QStringLiteral("the save that nothing stopped ended with %1: ").arg(Saver.exitCode()) +
-            QString::fromLocal8Bit(Tracer.readAll());
+    Result.ExitCode = Saver.exitStatus() == QProcess::NormalExit ? Saver.exitCode() : -1;
+    Result.Shown = Saver.readAll();
+    if (Hold.Name.isEmpty() && Result.ExitCode < 0) {
+        Failure = QStringLiteral("the save that nothing stopped was killed: ") +
+                  QString::fromLocal8Bit(Tracer.readAll());
         return false;
     }
     return true;
@@ -328,11 +343,16 @@ void tst_crashsave::killedAtEveryCall() {
 
     // First a save that nothing stops, which gives the calls to stop at.
     QVERIFY(Prepare(Way, Folder, Made));
-    if (!RunSave(Made, Log, Call(), NoFallocate, Failure)) {
+    Faults Injected;
+    if (NoFallocate)
+        Injected.insert("fallocate", "error=EOPNOTSUPP");
+    Outcome Result;
+    if (!RunSave(Made, Log, Call(), Injected, Result, Failure)) {
         if (Failure.contains("did not attach"))
             QSKIP(qPrintable(Failure));
         QFAIL(qPrintable(Failure));
     }
+    QVERIFY2(Result.ExitCode == 0, Result.Shown.constData());
     const QByteArray Done = ReadBytes(Log);
     QCOMPARE(ReadBytes(Made.Path), New);
     Judge(Way, Made, StateFolder, "not killed");
@@ -373,13 +393,99 @@ void tst_crashsave::killedAtEveryCall() {
         QVERIFY(Prepare(Way, Folder, Made));
         for (const QString &Copy : FilesUnder(StateFolder))
             QVERIFY(QFile::remove(Copy));
-        QVERIFY2(RunSave(Made, Log, Hold, NoFallocate, Failure), qPrintable(Failure));
+        QVERIFY2(RunSave(Made, Log, Hold, Injected, Result, Failure), qPrintable(Failure));
         Judge(Way, Made, StateFolder, Point);
         if (QTest::currentTestFailed()) {
             qWarning("%s; strace logged:\n%s", qPrintable(Point), ReadBytes(Log).constData());
             return;
         }
     }
+}
+
+void tst_crashsave::savesWhereNoFileIsUnnamed_data() {
+    QTest::addColumn<QString>("Way");
+    QTest::newRow("replaced") << "replace";
+    QTest::newRow("in place, second hard link") << "second link";
+}
+
+// A file system without unnamed files (O_TMPFILE) refuses them with
+// EOPNOTSUPP: the save then makes its new file, or the copy, under a name
+// of its own, and leaves nothing of it once done.
+void tst_crashsave::savesWhereNoFileIsUnnamed() {
+    QFETCH(QString, Way);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
+    const QString Log = Dir.filePath("strace.log");
+    Fixture Made;
+    Outcome Result;
+    QString Failure;
+    QVERIFY(Prepare(Way, Folder, Made));
+    if (!RunSave(Made, Log, Call(), Faults(), Result, Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    int Unnamed = 0;
+    for (const QByteArray &Line : ReadBytes(Log).split('\n'))
+        if (Line.startsWith("openat(")) {
+            ++Unnamed;
+            if (Line.contains("O_TMPFILE"))
+                break;
+        }
+    QVERIFY2(ReadBytes(Log).contains("O_TMPFILE"), ReadBytes(Log).constData());
+
+    QVERIFY(Prepare(Way, Folder, Made));
+    const Faults Refused{{"openat", QStringLiteral("error=EOPNOTSUPP:when=%1").arg(Unnamed)}};
+    QVERIFY2(RunSave(Made, Log, Call(), Refused, Result, Failure), qPrintable(Failure));
+    const QByteArray Done = ReadBytes(Log);
+    QVERIFY2(Result.ExitCode == 0, (Result.Shown + Done).constData());
+    QVERIFY2(Done.contains("O_TMPFILE") && Done.contains("O_CREAT|O_EXCL"), Done.constData());
+    QCOMPARE(ReadBytes(Made.Path), New);
+    Judge(Way, Made, State.Copies(), "not killed");
+    QStringList Left = Entries(Folder);
+    Left.removeAll("b.txt");
+    QCOMPARE(Left, QStringList{"a.txt"});
+}
+
+void tst_crashsave::failedOverwritePutsOldBytesBack_data() {
+    QTest::addColumn<QString>("Fault"); // what befalls ftruncate
+    QTest::addColumn<bool>("CopyKept");
+    QTest::newRow("the overwrite fails") << "error=EIO:when=1" << false;
+    QTest::newRow("the overwrite and putting back fail") << "error=EIO" << true;
+}
+
+// The device fails once the new bytes are written over the old ones, as
+// the file is cut to its new size: the old bytes are put back from the
+// copy, which is kept where even that fails.
+void tst_crashsave::failedOverwritePutsOldBytesBack() {
+    QFETCH(QString, Fault);
+    QFETCH(bool, CopyKept);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
+    const QString Log = Dir.filePath("strace.log");
+    Fixture Made;
+    Outcome Result;
+    QString Failure;
+    QVERIFY(Prepare("second link", Folder, Made));
+    if (!RunSave(Made, Log, Call(), Faults{{"ftruncate", Fault}}, Result, Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    QCOMPARE(Result.ExitCode, 13);
+    QCOMPARE(Result.Shown,
+             "File write error " + Made.Path.toLocal8Bit() + "(Input/output error)\n");
+    Judge("second link", Made, State.Copies(), Fault);
+    QStringList Expected{"a.txt", "b.txt"};
+    if (CopyKept)
+        Expected.insert(1, "a.txt~");
+    QCOMPARE(Entries(Folder), Expected);
+    if (CopyKept)
+        QCOMPARE(ReadBytes(Folder + "/a.txt~"), Old);
+    else
+        QCOMPARE(ReadBytes(Made.Path), Old);
 }
 
 int main(int argc, char *argv[]) {
