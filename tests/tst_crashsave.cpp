@@ -235,6 +235,13 @@ bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, const Fa
              Outcome &Result, QString &Failure) {
     QProcess Saver;
     Saver.setStandardErrorFile(Log + QStringLiteral(".saver"));
+    // LeakSanitizer, in a sanitizer build, stops the process with ptrace to
+    // look for leaks, which it cannot where strace traces it.
+    QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+    Environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       Environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    Saver.setProcessEnvironment(Environment);
     QStringList SaverArguments{QStringLiteral("--saver"), Made.Path};
     if (Made.AsNobody)
         SaverArguments.append(QStringLiteral("nobody"));
@@ -397,9 +404,11 @@ void tst_crashsave::killedAtEveryCall() {
         Judge(Way, Made, StateFolder, Point);
         if (QTest::currentTestFailed()) {
             qWarning("%s; strace logged:\n%s", qPrintable(Point), ReadBytes(Log).constData());
-            return;
+            break;
         }
     }
+    // The folder may be removed again.
+    ::chmod(QFile::encodeName(Folder).constData(), 0755);
 }
 
 void tst_crashsave::savesWhereNoFileIsUnnamed_data() {
