@@ -137,21 +137,27 @@ void tst_savesafety::Open(const QString &Path) {
 void tst_savesafety::linkFollowedOnlyAsTheKernelDoes_data() {
     QTest::addColumn<QByteArray>("Protected"); // fs.protected_symlinks
     QTest::addColumn<bool>("NobodysLink");     // else root's own
+    QTest::addColumn<bool>("TargetExists");    // else the link names a file not made yet
     QTest::addColumn<bool>("Followed");
-    QTest::newRow("another user's link, protected") << QByteArray("1") << true << false;
-    QTest::newRow("root's own link, protected") << QByteArray("1") << false << true;
-    QTest::newRow("another user's link, not protected") << QByteArray("0") << true << true;
+    QTest::newRow("another user's link, protected") << QByteArray("1") << true << true << false;
+    QTest::newRow("root's own link, protected") << QByteArray("1") << false << true << true;
+    QTest::newRow("another user's link, not protected") << QByteArray("0") << true << true << true;
+    QTest::newRow("another user's link to no file, protected")
+        << QByteArray("1") << true << false << false;
+    QTest::newRow("root's own link to no file, protected")
+        << QByteArray("1") << false << false << true;
 }
 
 // Root edits a file of user 65534 in a sticky folder open to everyone;
-// meanwhile that user puts a link to a file only root may read in its
-// place. The kernel refuses root to follow a link there that another user
-// owns; a save must not follow it either.
+// meanwhile that user puts a link to a file only root may read, or to a
+// name root would make, in its place. The kernel refuses root to follow a
+// link there that another user owns; a save must not follow it either.
 void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
     if (::geteuid() != 0)
         QSKIP("the fixture gives a file to another user, which only root may do");
     QFETCH(QByteArray, Protected);
     QFETCH(bool, NobodysLink);
+    QFETCH(bool, TargetExists);
     QFETCH(bool, Followed);
     const ProtectedSymlinks Setting(Protected);
     if (!Setting.IsSet())
@@ -160,8 +166,10 @@ void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
     const QString Report = Sticky + "/report.txt";
     QVERIFY(QDir().mkdir(Sticky));
     QVERIFY(::chmod(QFile::encodeName(Sticky).constData(), 01777) == 0);
-    QVERIFY(WriteBytes(Secret, "secret\r\n"));
-    QVERIFY(::chmod(QFile::encodeName(Secret).constData(), 0600) == 0);
+    if (TargetExists) {
+        QVERIFY(WriteBytes(Secret, "secret\r\n"));
+        QVERIFY(::chmod(QFile::encodeName(Secret).constData(), 0600) == 0);
+    }
     QVERIFY(WriteBytes(Report, "report\r\n"));
     QVERIFY(::chown(QFile::encodeName(Report).constData(), 65534, 65534) == 0);
     Open(Report);
@@ -182,35 +190,40 @@ void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
 
     QTest::keyClicks(Window->txtText, "typed ");
     const QString Text = Window->txtText->Text();
-    // The link names another file than the one loaded.
-    if (Followed)
+    // A link to another file than the one loaded asks first; one to a file
+    // not made yet writes it.
+    const bool Asked = Followed && TargetExists;
+    if (Asked)
         Catcher->Expect(DialogCatcher::Press(QMessageBox::Yes));
-    else
+    if (!Followed)
         Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
     Window->Toolbar->ButtonWidget("save")->click();
     QCOMPARE(Catcher->Unexpected, 0);
-    QCOMPARE(Catcher->Dialogs.size(), 2);
-    const DialogCatcher::Shown &Shown = Catcher->Dialogs[1];
+    QCOMPARE(Catcher->Dialogs.size(), Followed && !TargetExists ? 1 : 2);
+    if (Asked)
+        QCOMPARE(Catcher->Dialogs[1].Text, Overwrite(Report));
     if (Followed) {
-        QCOMPARE(Shown.Text, Overwrite(Report));
         QCOMPARE(ReadBytes(Secret), QByteArray("typed report\r\n"));
         QCOMPARE(Window->IsChanged(), false);
     } else {
-        QCOMPARE(Shown.Icon, QMessageBox::Critical);
-        QCOMPARE(Shown.Text, "File write error " + Report + "(Permission denied)");
-        QCOMPARE(ReadBytes(Secret), QByteArray("secret\r\n"));
+        QCOMPARE(Catcher->Dialogs[1].Icon, QMessageBox::Critical);
+        QCOMPARE(Catcher->Dialogs[1].Text, "File write error " + Report + "(Permission denied)");
+        QCOMPARE(ReadBytes(Secret), TargetExists ? QByteArray("secret\r\n") : "<none>");
         QCOMPARE(Window->IsChanged(), true);
     }
     QCOMPARE(Window->txtText->Text(), Text);
     QVERIFY(StatusOf(Report).IsLink);
-    QCOMPARE(StatusOf(Secret).Mode, mode_t(0600));
-    QCOMPARE(StatusOf(Secret).Owner, uid_t(0));
-    QCOMPARE(QDir(Dir->path())
-                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
-             QStringList({"secret.txt", "shared"}));
-    QCOMPARE(QDir(Sticky).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                    QDir::System),
-             QStringList{"report.txt"});
+    if (TargetExists)
+        QCOMPARE(StatusOf(Secret).Mode, mode_t(0600));
+    if (StatusOf(Secret).Exists)
+        QCOMPARE(StatusOf(Secret).Owner, uid_t(0));
+    const auto Listed = [](const QString &Folder) {
+        return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System);
+    };
+    QCOMPARE(Listed(Dir->path()), TargetExists || Followed ? QStringList({"secret.txt", "shared"})
+                                                           : QStringList{"shared"});
+    QCOMPARE(Listed(Sticky), QStringList{"report.txt"});
 }
 
 void tst_savesafety::changeByAnotherProgram_data() {

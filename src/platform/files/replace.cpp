@@ -39,7 +39,7 @@ bool ReplaceFile(const Folder &In, const QByteArray &Name, int Old, const struct
     return true;
 }
 
-FileIdentity CreateFile(const Folder &In, const QByteArray &Name, const QByteArray &Bytes) {
+FileIdentity CreateNew(const Folder &In, const QByteArray &Name, const QByteArray &Bytes) {
     NewFile New(In, Name, 0666);
     if (!New.IsOpen())
         throw SystemError(New.Failure());

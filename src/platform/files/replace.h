@@ -22,6 +22,6 @@ bool ReplaceFile(const Folder &In, const QByteArray &Name, int Old, const struct
 // Makes the file Name in In, which does not exist yet, holding Bytes: it
 // appears only with every byte in it, and with the permissions 0666 less
 // the umask.
-FileIdentity CreateFile(const Folder &In, const QByteArray &Name, const QByteArray &Bytes);
+FileIdentity CreateNew(const Folder &In, const QByteArray &Name, const QByteArray &Bytes);
 
 } // namespace platform

@@ -94,7 +94,7 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
                 if (errno != ENOENT)
                     throw SystemError(errno);
                 const SplitPath New = Split(Name);
-                return CreateFile(Folder(New.Folder), New.Name, Bytes);
+                return CreateNew(Folder(New.Folder), New.Name, Bytes);
             }
             // A link to a file not made yet makes it, where the kernel
             // follows the link.
