@@ -39,6 +39,8 @@ private slots:
     void savesWhereNoFileIsUnnamed();
     void failedOverwritePutsOldBytesBack_data();
     void failedOverwritePutsOldBytesBack();
+    void sizeLimitRefusedBeforeOverwrite_data();
+    void sizeLimitRefusedBeforeOverwrite();
 
 private:
     StateHome State;
@@ -68,13 +70,22 @@ const QByteArray New = Lines("new", 80);
 // The saver: opens Path in the window, says "ready", waits for a line on
 // its input and clicks Save with New in the text area. It prints the text
 // of every message box the save showed, and ends with 0 when the save was
-// done.
-int RunSaver(const QString &Path, bool AsNobody) {
+// done. Options: "nobody" saves as user 65534, "limit=N" under a file size
+// limit of N bytes, "lines=N" a text of N lines in place of New.
+int RunSaver(const QString &Path, const QStringList &Options) {
     // strace attaches to the saver from outside, which Yama's ptrace scope
     // allows only to a process the saver names.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
-    if (AsNobody && !ChildProcess::BecomeNobody())
-        return 10;
+    QByteArray Text = New;
+    for (const QString &Option : Options) {
+        if (Option == QStringLiteral("nobody") && !ChildProcess::BecomeNobody())
+            return 10;
+        if (Option.startsWith(QStringLiteral("limit=")) &&
+            !ChildProcess::LimitFileSize(Option.mid(6).toLongLong()))
+            return 10;
+        if (Option.startsWith(QStringLiteral("lines=")))
+            Text = Lines("new", Option.mid(6).toInt());
+    }
     int Argc = 1;
     char Name[] = "saver";
     char *Argv[] = {Name, nullptr};
@@ -85,7 +96,7 @@ int RunSaver(const QString &Path, bool AsNobody) {
     Window.Toolbar->ButtonWidget("open")->click();
     if (Window.FileName() != Path)
         return 11;
-    Window.txtText->SetText(QString::fromLatin1(New));
+    Window.txtText->SetText(QString::fromLatin1(Text));
     Window.SetChanged(true);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -158,6 +169,8 @@ struct Fixture {
     QString Folder;
     QString Path;
     bool AsNobody = false;
+    // More of the saver's options.
+    QStringList Options;
 };
 
 bool Prepare(const QString &Way, const QString &Folder, Fixture &Made) {
@@ -245,6 +258,7 @@ bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, const Fa
     QStringList SaverArguments{QStringLiteral("--saver"), Made.Path};
     if (Made.AsNobody)
         SaverArguments.append(QStringLiteral("nobody"));
+    SaverArguments += Made.Options;
     Saver.start(QCoreApplication::applicationFilePath(), SaverArguments);
     if (!Saver.waitForStarted() || !Saver.waitForReadyRead(30000) ||
         !Saver.readLine().startsWith("ready")) {
@@ -497,9 +511,53 @@ void tst_crashsave::failedOverwritePutsOldBytesBack() {
         QCOMPARE(ReadBytes(Made.Path), Old);
 }
 
+void tst_crashsave::sizeLimitRefusedBeforeOverwrite_data() {
+    QTest::addColumn<bool>("NoFallocate");
+    QTest::newRow("room reserved") << false;
+    QTest::newRow("no fallocate, the limit checked") << true;
+}
+
+// A text that would grow the file past the file size limit is refused
+// before a byte of the file is overwritten: the room is reserved, or,
+// where the file system reserves none, the limit is checked first.
+void tst_crashsave::sizeLimitRefusedBeforeOverwrite() {
+    QFETCH(bool, NoFallocate);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
+    const QString Log = Dir.filePath("strace.log");
+    Fixture Made;
+    Outcome Result;
+    QString Failure;
+    QVERIFY(Prepare("second link", Folder, Made));
+    // The old text fits, and so does its copy; 200 new lines do not.
+    Made.Options = QStringList{"limit=2000", "lines=200"};
+    QVERIFY(Old.size() < 2000 && Lines("new", 200).size() > 2000);
+    Faults Injected;
+    if (NoFallocate)
+        Injected.insert("fallocate", "error=EOPNOTSUPP");
+    if (!RunSave(Made, Log, Call(), Injected, Result, Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    const QByteArray Done = ReadBytes(Log);
+    QCOMPARE(Result.ExitCode, 13);
+    QCOMPARE(Result.Shown, "File write error " + Made.Path.toLocal8Bit() + "(File too large)\n");
+    QCOMPARE(ReadBytes(Made.Path), Old);
+    QCOMPARE(Entries(Folder), QStringList({"a.txt", "b.txt"}));
+    const QRegularExpression Overwritten("^pwrite64\\(\\d+<" +
+                                         QRegularExpression::escape(Made.Path) + ">");
+    QVERIFY2(LineMatching(Done.split('\n'), Overwritten) < 0, Done.constData());
+}
+
 int main(int argc, char *argv[]) {
-    if (argc >= 3 && qstrcmp(argv[1], "--saver") == 0)
-        return RunSaver(QString::fromLocal8Bit(argv[2]), argc >= 4);
+    if (argc >= 3 && qstrcmp(argv[1], "--saver") == 0) {
+        QStringList Options;
+        for (int Option = 3; Option < argc; ++Option)
+            Options.append(QString::fromLocal8Bit(argv[Option]));
+        return RunSaver(QString::fromLocal8Bit(argv[2]), Options);
+    }
     QCoreApplication App(argc, argv);
     tst_crashsave Test;
     QTEST_SET_MAIN_SOURCE_PATH
