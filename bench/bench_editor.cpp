@@ -261,7 +261,8 @@ struct Windows {
 };
 
 // A plain C save of Bytes as Path: in place, or through a temporary file in
-// the same folder that replaces it once all bytes reached the disk.
+// the same folder that replaces it once all bytes reached the disk, its new
+// name made durable.
 void WriteInPlace(const QByteArray &Path, const QByteArray &Bytes) {
     const int Fd = ::open(Path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (::write(Fd, Bytes.constData(), Bytes.size()) != Bytes.size())
@@ -279,6 +280,12 @@ void WriteAtomic(const QByteArray &Path, const QByteArray &Bytes) {
     ::fdatasync(Fd);
     ::close(Fd);
     ::rename(Temp.constData(), Path.constData());
+    // The new name is durable only once its folder is synced.
+    const qsizetype Slash = Path.lastIndexOf('/');
+    const int Folder =
+        ::open(Slash > 0 ? Path.left(Slash).constData() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(Folder);
+    ::close(Folder);
 }
 
 std::vector<Pair> MakePairs(Windows &W) {
@@ -387,7 +394,7 @@ std::vector<Pair> MakePairs(Windows &W) {
                            [&E, EditorPath](int) { E.SaveText(EditorPath); }};
     Pairs.push_back({"SaveText",
                      "SaveText, against a C atomic save: temporary file, write, fdatasync, "
-                     "rename (wall)",
+                     "rename, fsync of the folder (wall)",
                      1.2,
                      CLOCK_MONOTONIC,
                      Brief ? 1 : 20,

@@ -3,7 +3,13 @@
 #include <QApplication>
 #include <QThreadPool>
 
+#include <csignal>
+
 int main(int argc, char *argv[]) {
+    // A write past the file size limit (RLIMIT_FSIZE) would end the
+    // program with SIGXFSZ, the user's text with it: ignored, it fails with
+    // EFBIG, and the save is refused like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The program reads no command line: Qt is handed only the program's
     // name, so that none of its own options (-reverse, -stylesheet, -style,
     // -platform …) changes the program. The display is still found through

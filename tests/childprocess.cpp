@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,14 @@ Outcome Run(const std::function<void()> &Check) {
 bool BecomeNobody() {
     if (::geteuid() != 0)
         return true;
+    const QByteArray State = qgetenv("XDG_STATE_HOME");
+    if (!State.isEmpty()) {
+        const QByteArray Own = State + "/nobody";
+        if ((::mkdir(Own.constData(), 0700) != 0 && errno != EEXIST) ||
+            ::chown(Own.constData(), 65534, 65534) != 0 ||
+            ::setenv("XDG_STATE_HOME", Own.constData(), 1) != 0)
+            return false;
+    }
     return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
 }
 

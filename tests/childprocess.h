@@ -29,7 +29,8 @@ Outcome Run(const std::function<void()> &Check);
 // The following run in the child only.
 
 // Drops to the unprivileged user and group 65534 for good when the child
-// runs as root; any other user is unprivileged already.
+// runs as root, with a state folder of its own ($XDG_STATE_HOME) inside the
+// one the test set; any other user is unprivileged already.
 bool BecomeNobody();
 // Files the child writes may not grow past Bytes; SIGXFSZ is ignored, so a
 // write past the limit fails with EFBIG instead of ending the child.

@@ -25,6 +25,7 @@ class tst_textfiles : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void load_data();
@@ -52,6 +53,7 @@ private slots:
 
 private:
     fTextEdit *Window = nullptr;
+    StateHome State;
 };
 
 namespace {
@@ -153,6 +155,10 @@ bool FillDisk(const QString &Path) {
 }
 
 } // namespace
+
+void tst_textfiles::initTestCase() {
+    QVERIFY(State.IsValid());
+}
 
 void tst_textfiles::init() {
     Window = new fTextEdit;

@@ -7,6 +7,7 @@
 #include "platform/controls/statusbar.h"
 #include "platform/controls/textbox.h"
 #include "platform/controls/toolbar.h"
+#include "platform/files/identity.h"
 
 // The editor's one window: its components, the document state and every
 // handler, grouped by the file that holds them.
@@ -88,9 +89,15 @@ private:
     void SetDocument(const QString &FileName);
     // commands.cpp: Open's work once a file was chosen.
     void OpenDocument(const QString &FileName);
+    // textfiles.cpp: whether the text may be written to FileName, asking
+    // first where that is the document's file and another program changed
+    // it since it was loaded or saved.
+    bool MayWriteOver(const QString &FileName);
 
     QString sFileName;
     bool bChanged = false;
     qint32 lCharWidth = 0;
     qint32 lHScrollPos = 0;
+    // The document's file as it was last loaded or saved.
+    platform::FileIdentity DiskIdentity;
 };

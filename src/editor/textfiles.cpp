@@ -36,6 +36,7 @@ bool fTextEdit::LoadText(const QString &FileName) {
                              platform::vbCritical);
         } else {
             txtText->SetText(Text);
+            DiskIdentity = File.Identity();
             Result = true;
         }
     } catch (const platform::Error &Failure) {
@@ -66,10 +67,25 @@ bool fTextEdit::SaveText(const QString &FileName) {
         if (Lines.endsWith(CrLf))
             Lines.chop(CrLf.size());
         File.Print(Lines);
-        File.Close();
-        Result = true;
+        if (MayWriteOver(FileName)) {
+            File.Close();
+            DiskIdentity = File.Identity();
+            Result = true;
+        }
     } catch (const platform::Error &Failure) {
         ShowFileError(QStringLiteral("File write error "), FileName, Failure);
     }
     return Result;
+}
+
+bool fTextEdit::MayWriteOver(const QString &FileName) {
+    platform::FileIdentity Now;
+    // A file that is gone is written anew; one that cannot be looked up
+    // is left to the save, which tells why.
+    if (FileName != sFileName || !platform::CurrentIdentity(FileName, Now) || Now == DiskIdentity)
+        return true;
+    const QString Question = QStringLiteral("File '") + FileName +
+                             QStringLiteral("' was changed by another program.") + CrLf +
+                             QStringLiteral("Do you want to overwrite it ?");
+    return platform::MsgBox(Question, platform::vbQuestion | platform::vbYesNo) == platform::vbYes;
 }

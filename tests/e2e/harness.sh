@@ -106,10 +106,12 @@ wait_focus() {
 
 # start_scrivlo [ARG...]: starts the program with ARGs from the user's
 # folder DOCS, which then holds the program as its dialogs' starting
-# folder, and waits for its window.
+# folder, and waits for its window. A scenario may set SCRIVLO_WRAPPER to a
+# command that runs the program in its own process (prlimit, say).
+SCRIVLO_WRAPPER=()
 start_scrivlo() {
   cp "$SCRIVLO" "$DOCS/scrivlo"
-  (cd "$DOCS" && exec ./scrivlo "$@" >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  (cd "$DOCS" && exec "${SCRIVLO_WRAPPER[@]}" ./scrivlo "$@" >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
   SCRIVLO_PID=$!
   WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
   wait_painted "$WINDOW"

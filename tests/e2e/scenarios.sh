@@ -729,3 +729,36 @@ scenario_smallest_window_shows_everything() {
   [ "$panels" -eq 6 ] || fail "$panels panels shown, expected six"
   expect_line <(screen_reader tree) $'2\tlabel\tCol 29991\t'
 }
+
+# Under a file size limit (RLIMIT_FSIZE) of 10000 bytes, a save of an
+# 8000-byte file grown by a paste past the limit is refused as a failed
+# save: the program lives on with its text, the file keeps its old bytes
+# and nothing is left beside it.
+scenario_save_past_file_size_limit() {
+  local old pasted
+  old=$(head -c 7998 /dev/zero | tr '\0' 'o')
+  pasted=$(head -c 3000 /dev/zero | tr '\0' 'p')
+  printf '%s\r\n' "$old" >"$DOCS/a.txt"
+  cp "$DOCS/a.txt" "$SCENARIO_DIR/a.txt.before"
+  SCRIVLO_WRAPPER=(prlimit --fsize=10000)
+  start_scrivlo
+  click_button open
+  in_file_dialog 'Edit file' a.txt
+  expect_caption "Scrivlo / $DOCS/a.txt"
+  local before
+  before=$(ls -A "$DOCS")
+  printf '%s' "$pasted" | xclip -selection clipboard -i
+  click_text_end
+  press ctrl+v
+  click_button save
+  answer_box Return
+  expect_running
+  cmp -s "$DOCS/a.txt" "$SCENARIO_DIR/a.txt.before" ||
+    fail "a.txt holds $(wc -c <"$DOCS/a.txt") bytes after the refused save, not its 8000"
+  [ "$(ls -A "$DOCS")" = "$before" ] || fail "the save left $(ls -A "$DOCS" | tr '\n' ' ')"
+  expect_text "$old"$'\n'"$pasted"
+  # Nothing was saved: the document is still changed, and New asks.
+  click_button new
+  answer_box n
+  expect_caption 'Scrivlo / New document'
+}

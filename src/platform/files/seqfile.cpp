@@ -27,6 +27,7 @@ void SeqFile::OpenInput(const QString &Path) {
         ::close(Fd);
         throw NotRegular(S_ISDIR(Info.st_mode));
     }
+    File = IdentityOf(Info);
     errno = 0;
     if (!Input.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         const Error Failure = FileError(Input);
@@ -101,7 +102,7 @@ void SeqFile::Close() {
     if (!OutputPath.isEmpty()) {
         const QString Path = OutputPath;
         OutputPath.clear();
-        WriteWholeFile(Path, Output);
+        File = WriteWholeFile(Path, Output);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/files/codepage.h"
+#include "platform/files/identity.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -35,6 +36,9 @@ public:
     // the file only when all of it reached the disk.
     void Close();
 
+    // The file as it was opened for input, or as output wrote it.
+    const FileIdentity &Identity() const { return File; }
+
 private:
     // Makes sure unread bytes are in the buffer unless the file has ended.
     void Fill();
@@ -46,6 +50,7 @@ private:
     qsizetype Next = 0;
     QString OutputPath;
     QByteArray Output;
+    FileIdentity File;
 };
 
 } // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <sys/types.h>
+
+namespace platform {
+
+// A file descriptor, closed when it leaves scope. A failure of that close
+// is ignored: every byte was flushed to the disk and checked before.
+class Handle {
+public:
+    explicit Handle(int Fd = -1) : Fd(Fd) {}
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle();
+    void Reset(int NewFd);
+    int Get() const { return Fd; }
+
+private:
+    int Fd;
+};
+
+// A folder that new names are made in, open so that they can be made
+// durable; Path is the folder as the kernel names it.
+class Folder {
+public:
+    // Throws Error where the folder does not open.
+    explicit Folder(const QByteArray &Path);
+    const QByteArray &Path() const { return Where; }
+    int Get() const { return Fd.Get(); }
+    // Makes the names made in the folder and removed from it durable.
+    void Sync() const;
+
+private:
+    QByteArray Where;
+    Handle Fd;
+    // A folder that may be searched but not read opens only as a path,
+    // which cannot be synced.
+    bool Syncable = true;
+};
+
+// Writes Bytes over the start of File.
+void WriteFromStart(int File, const QByteArray &Bytes);
+// Waits until every byte written to File is on the disk.
+void Flush(int File);
+// The same, and File's owner, permissions and attributes.
+void FlushAll(int File);
+
+// A new file in a folder, with no name there until it is given one: where
+// the file system has unnamed files, a crash leaves nothing of it. Elsewhere
+// it is made under a name of its own, removed again unless it was given the
+// one it is for.
+class NewFile {
+public:
+    // Mode is the new file's permissions before the umask.
+    NewFile(const Folder &In, const QByteArray &ForName, mode_t Mode);
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+    ~NewFile();
+
+    bool IsOpen() const { return File >= 0; }
+    // Why the file could not be made.
+    int Failure() const { return Reason; }
+    int Get() const { return File; }
+    // Gives the file the name it is for, in place of the file that has it.
+    void Replace();
+    // Gives the file the name it is for, which no file may have yet.
+    void Create();
+
+private:
+    void MakeNamed(mode_t Mode);
+    // Names an unnamed file Name; false with errno where that fails.
+    bool Link(const QByteArray &Name) const;
+
+    const Folder &In;
+    const QByteArray ForName;
+    int File = -1;
+    int Reason = 0;
+    // The file's own name while it has one and not yet the one it is for.
+    QByteArray OwnName;
+    bool Unnamed = false;
+};
+
+} // namespace platform

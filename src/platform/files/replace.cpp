@@ -1,0 +1,53 @@
+#include "platform/files/replace.h"
+
+#include "platform/files/newfile.h"
+#include "platform/files/syserror.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+FileIdentity IdentityOfOpen(int File) {
+    struct stat Info;
+    if (::fstat(File, &Info) != 0)
+        throw SystemError(errno);
+    return IdentityOf(Info);
+}
+
+} // namespace
+
+bool ReplaceFile(const Folder &In, const QByteArray &Name, int Old, const struct stat &Was,
+                 const QByteArray &Bytes, FileIdentity &Written) {
+    NewFile New(In, Name, 0600);
+    if (!New.IsOpen()) {
+        if (New.Failure() == EACCES)
+            return false;
+        throw SystemError(New.Failure());
+    }
+    // The identity is given after the bytes: a write by anyone but root
+    // drops the set-user-ID and set-group-ID bits.
+    WriteFromStart(New.Get(), Bytes);
+    if (!CarryIdentity(Old, Was, New.Get()))
+        return false;
+    FlushAll(New.Get());
+    New.Replace();
+    In.Sync();
+    Written = IdentityOfOpen(New.Get());
+    return true;
+}
+
+FileIdentity CreateNew(const Folder &In, const QByteArray &Name, const QByteArray &Bytes) {
+    NewFile New(In, Name, 0666);
+    if (!New.IsOpen())
+        throw SystemError(New.Failure());
+    WriteFromStart(New.Get(), Bytes);
+    Flush(New.Get());
+    New.Create();
+    In.Sync();
+    return IdentityOfOpen(New.Get());
+}
+
+} // namespace platform
