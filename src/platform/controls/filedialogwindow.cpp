@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -24,8 +25,7 @@ QStringList PatternsOf(const QString &List) {
 
 } // namespace
 
-FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
-    : QFileDialog(Owner), PathMustExist(PathMustExist) {
+FileDialogWindow::FileDialogWindow(QWidget *Owner) : QFileDialog(Owner) {
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::AnyFile);
     setFilter(filter() & ~QDir::CaseSensitive);
@@ -38,6 +38,8 @@ FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
 
 void FileDialogWindow::SetFilter(const QString &Filter, qint16 Index) {
     const QStringList Parts = Filter.split(u'|');
+    Descriptions.clear();
+    Patterns.clear();
     for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
         Descriptions << Parts[I];
         Patterns << PatternsOf(Parts[I + 1]);
@@ -46,6 +48,14 @@ void FileDialogWindow::SetFilter(const QString &Filter, qint16 Index) {
     if (Index >= 1 && Index <= Descriptions.size())
         selectNameFilter(Descriptions[Index - 1]);
     UsePatterns(selectedNameFilter());
+}
+
+// Qt's file dialog keeps its name line from one showing to the next, and
+// choosing an empty name leaves it as it is; the line is Qt's own
+// "fileNameEdit".
+void FileDialogWindow::ClearName() {
+    if (auto *Name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        Name->clear();
 }
 
 void FileDialogWindow::UsePatterns(const QString &Description) {

@@ -16,10 +16,14 @@ class FileDialogWindow : public QFileDialog {
     Q_OBJECT
 
 public:
-    FileDialogWindow(QWidget *Owner, bool PathMustExist);
+    explicit FileDialogWindow(QWidget *Owner);
 
+    // A folder typed that does not exist is refused.
+    void SetPathMustExist(bool Must) { PathMustExist = Must; }
+    // Empties the name typed or chosen the last time it was shown.
+    void ClearName();
     // Filter: description and pattern pairs separated by "|"; Index counts
-    // the pairs from 1.
+    // the pairs from 1. Replaces the filters set before.
     void SetFilter(const QString &Filter, qint16 Index);
 
     void setVisible(bool Visible) override;
@@ -31,7 +35,7 @@ private:
     void FitScreen();
     void UsePatterns(const QString &Description);
 
-    const bool PathMustExist;
+    bool PathMustExist = false;
     QStringList Descriptions;
     QList<QStringList> Patterns;
     QFileSystemModel *Model;
