@@ -54,22 +54,6 @@ const char *GrabFile = nullptr;
 int StepsOverride = 0;
 bool FloorCache = false;
 
-// Turns the layout cache on for every line a change of Edit's text makes,
-// as the editor's text area does.
-void KeepShaping(QPlainTextEdit *Edit) {
-    QTextDocument *Document = Edit->document();
-    QObject::connect(Document, &QTextDocument::contentsChange, Edit,
-                     [Document](int From, int, int Added) {
-                         const QTextBlock Last = Document->findBlock(From + Added);
-                         for (QTextBlock Block = Document->findBlock(From); Block.isValid();
-                              Block = Block.next()) {
-                             Block.layout()->setCacheEnabled(true);
-                             if (Block == Last)
-                                 break;
-                         }
-                     });
-}
-
 // Time of the main thread on a processor, or of the wall clock for work that
 // waits for the disk.
 double Seconds(clockid_t Clock) {

@@ -11,8 +11,26 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+// Turns the layout cache on for every line a change of Edit's text makes,
+// as the editor's text area does: a floor with the cache on.
+inline void KeepShaping(QPlainTextEdit *Edit) {
+    QTextDocument *Document = Edit->document();
+    QObject::connect(Document, &QTextDocument::contentsChange, Edit,
+                     [Document](int From, int, int Added) {
+                         const QTextBlock Last = Document->findBlock(From + Added);
+                         for (QTextBlock Block = Document->findBlock(From); Block.isValid();
+                              Block = Block.next()) {
+                             Block.layout()->setCacheEnabled(true);
+                             if (Block == Last)
+                                 break;
+                         }
+                     });
+}
 
 struct FloorWindow {
     QWidget Window;
