@@ -7,8 +7,6 @@ class QWidget;
 
 namespace platform {
 
-class FileDialogWindow;
-
 // Flags of the file dialog.
 enum FileDialogFlags : qint32 {
     cdlOFNOverwritePrompt = 0x2,
@@ -53,11 +51,6 @@ public:
 
 private:
     QWidget *Owner;
-    // One dialog window, made when first shown and shown again each time:
-    // Qt's file dialog leaves icons and their keys behind in the process
-    // for every dialog made, some 20 KiB an Open, which one dialog shown
-    // again does not.
-    FileDialogWindow *Dialog = nullptr;
 };
 
 } // namespace platform

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -25,7 +24,8 @@ QStringList PatternsOf(const QString &List) {
 
 } // namespace
 
-FileDialogWindow::FileDialogWindow(QWidget *Owner) : QFileDialog(Owner) {
+FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
+    : QFileDialog(Owner), PathMustExist(PathMustExist) {
     setOption(QFileDialog::DontUseNativeDialog);
     setFileMode(QFileDialog::AnyFile);
     setFilter(filter() & ~QDir::CaseSensitive);
@@ -38,8 +38,6 @@ FileDialogWindow::FileDialogWindow(QWidget *Owner) : QFileDialog(Owner) {
 
 void FileDialogWindow::SetFilter(const QString &Filter, qint16 Index) {
     const QStringList Parts = Filter.split(u'|');
-    Descriptions.clear();
-    Patterns.clear();
     for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
         Descriptions << Parts[I];
         Patterns << PatternsOf(Parts[I + 1]);
@@ -48,14 +46,6 @@ void FileDialogWindow::SetFilter(const QString &Filter, qint16 Index) {
     if (Index >= 1 && Index <= Descriptions.size())
         selectNameFilter(Descriptions[Index - 1]);
     UsePatterns(selectedNameFilter());
-}
-
-// Qt's file dialog keeps its name line from one showing to the next, and
-// choosing an empty name leaves it as it is; the line is Qt's own
-// "fileNameEdit".
-void FileDialogWindow::ClearName() {
-    if (auto *Name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        Name->clear();
 }
 
 void FileDialogWindow::UsePatterns(const QString &Description) {

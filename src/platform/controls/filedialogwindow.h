@@ -16,14 +16,10 @@ class FileDialogWindow : public QFileDialog {
     Q_OBJECT
 
 public:
-    explicit FileDialogWindow(QWidget *Owner);
+    FileDialogWindow(QWidget *Owner, bool PathMustExist);
 
-    // A folder typed that does not exist is refused.
-    void SetPathMustExist(bool Must) { PathMustExist = Must; }
-    // Empties the name typed or chosen the last time it was shown.
-    void ClearName();
     // Filter: description and pattern pairs separated by "|"; Index counts
-    // the pairs from 1. Replaces the filters set before.
+    // the pairs from 1.
     void SetFilter(const QString &Filter, qint16 Index);
 
     void setVisible(bool Visible) override;
@@ -35,7 +31,7 @@ private:
     void FitScreen();
     void UsePatterns(const QString &Description);
 
-    bool PathMustExist = false;
+    const bool PathMustExist;
     QStringList Descriptions;
     QList<QStringList> Patterns;
     QFileSystemModel *Model;
