@@ -12,6 +12,9 @@
 //   bench_editor --only NAME  that pair alone, for a profiler
 //   bench_editor --side editor|bare  one side of each pair alone, for a profiler
 //   bench_editor --steps N    one round of N steps a pair, for a profiler
+//   bench_editor --floor-cache  the bare windows' lines keep their shaping
+//                             too, as the editor's do: floors with the
+//                             layout cache on
 //   bench_editor --grab FILE  the editor's window after a few keys, as a PNG,
 //                             to compare a change's pixels with the last ones
 #include "editor/fTextEdit.h"
@@ -29,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +52,7 @@ const char *Only = nullptr;
 const char *OneSide = nullptr;
 const char *GrabFile = nullptr;
 int StepsOverride = 0;
+bool FloorCache = false;
 
 // Time of the main thread on a processor, or of the wall clock for work that
 // waits for the disk.
@@ -245,6 +250,10 @@ struct Windows {
         Floor.Text->setFont(EditorFont());
         Floor.Text->setLineWrapMode(QPlainTextEdit::NoWrap);
         Design.Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+        if (FloorCache) {
+            KeepShaping(Floor.Text);
+            KeepShaping(Design.Text);
+        }
         Editor.show();
         Floor.Window.show();
         Design.Window.show();
@@ -588,6 +597,8 @@ int main(int argc, char *argv[]) {
             OneSide = argv[++i];
         else if (std::strcmp(argv[i], "--steps") == 0 && i + 1 < argc)
             StepsOverride = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--floor-cache") == 0)
+            FloorCache = true;
         else if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc)
             GrabFile = argv[++i];
     }

@@ -1,5 +1,8 @@
 // The start-up floors: the bare window of floorwindow.h, shown; built with
-// DESIGN_FLOOR, the bare window doing the design's own work.
+// DESIGN_FLOOR, the bare window doing the design's own work. With --cache
+// the text area's lines keep their shaping, as the editor's do; with
+// --unwrapped its lines are not wrapped and are set in the editor's text
+// font, as the keys typed through the X server need.
 #include "floorwindow.h"
 
 #include <QApplication>
@@ -11,6 +14,19 @@ int main(int argc, char *argv[]) {
 #else
     FloorWindow Floor;
 #endif
+    const QStringList Arguments = QCoreApplication::arguments();
+    if (Arguments.contains(QStringLiteral("--cache")))
+        KeepShaping(Floor.Text);
+    if (Arguments.contains(QStringLiteral("--unwrapped"))) {
+        Floor.Text->setLineWrapMode(QPlainTextEdit::NoWrap);
+#ifndef DESIGN_FLOOR
+        QFont Fixed(QStringLiteral("Courier"));
+        Fixed.setPointSizeF(9.75);
+        Fixed.setStyleHint(QFont::TypeWriter);
+        Fixed.setHintingPreference(QFont::PreferFullHinting);
+        Floor.Text->setFont(Fixed);
+#endif
+    }
     Floor.Window.show();
     return QApplication::exec();
 }

@@ -5,14 +5,36 @@
 // The start-up floor shows it as it is; the in-process benchmarks give its
 // text area the editor's font, so that both draw the same glyphs.
 #include <QEvent>
+
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <climits>
+#include <cstdlib>
+
+// Turns the layout cache on for every line a change of Edit's text makes,
+// as the editor's text area does: a floor with the cache on.
+inline void KeepShaping(QPlainTextEdit *Edit) {
+    QTextDocument *Document = Edit->document();
+    QObject::connect(Document, &QTextDocument::contentsChange, Edit,
+                     [Document](int From, int, int Added) {
+                         const QTextBlock Last = Document->findBlock(From + Added);
+                         for (QTextBlock Block = Document->findBlock(From); Block.isValid();
+                              Block = Block.next()) {
+                             Block.layout()->setCacheEnabled(true);
+                             if (Block == Last)
+                                 break;
+                         }
+                     });
+}
 
 struct FloorWindow {
     QWidget Window;
@@ -65,8 +87,10 @@ private:
 // The ruler's marks drawn straight with one painter in its font, for Cells
 // columns from the one Scroll pixels shows at the left: a "|" at every
 // column, and on a second line a "|" every fifth column and the column
-// number by ten every tenth.
-inline void DrawPlainMarks(QPainter &Painter, int Scroll, int Cells) {
+// number by ten every tenth. Only the columns whose marks may reach the
+// pixels From to To - 1 are drawn.
+inline void DrawPlainMarks(QPainter &Painter, int Scroll, int Cells, int From = INT_MIN,
+                           int To = INT_MAX) {
     const QFontMetrics Metrics(Painter.font());
     const int Cell = Metrics.horizontalAdvance(QLatin1Char('A'));
     const int Line = Metrics.height();
@@ -74,6 +98,9 @@ inline void DrawPlainMarks(QPainter &Painter, int Scroll, int Cells) {
     for (int i = 0; i < Cells; ++i) {
         const int Column = First + i;
         const int X = (i - 2) * Cell - Scroll % Cell;
+        // A number of up to four cells, or a mark a cell further right.
+        if (X + 4 * Cell < From || X > To)
+            continue;
         Painter.drawText(X, Metrics.ascent(), QStringLiteral("|"));
         if (Column % 10 == 0)
             Painter.drawText(X, Line + Metrics.ascent(),
@@ -84,28 +111,38 @@ inline void DrawPlainMarks(QPainter &Painter, int Scroll, int Cells) {
 }
 
 // The least a plain widget does for a ruler of the text's columns: the
-// marks of the columns in view, in the text's font, drawn whenever the text
-// scrolls sideways.
+// marks of the columns in view, in the text's font. A sideways scroll
+// scrolls the widget, and only the strip it uncovers is drawn.
 class PlainColumnRuler : public QWidget {
 public:
     explicit PlainColumnRuler(QPlainTextEdit *Text) : Text(Text) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         QObject::connect(Text->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-                         [this] { update(); });
+                         [this](int Value) {
+                             const int Move = Shown - Value;
+                             Shown = Value;
+                             if (std::abs(Move) < width())
+                                 scroll(Move, 0);
+                             else
+                                 update();
+                         });
     }
     QSize sizeHint() const override { return {0, 2 * QFontMetrics(Text->font()).height()}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override {
+    void paintEvent(QPaintEvent *Event) override {
         QPainter Painter(this);
-        Painter.fillRect(rect(), palette().window());
+        const QRect Area = Event->rect();
+        Painter.setClipRect(Area);
+        Painter.fillRect(Area, palette().window());
         Painter.setFont(Text->font());
         const int Cell = QFontMetrics(Painter.font()).horizontalAdvance(QLatin1Char('A'));
-        DrawPlainMarks(Painter, Text->horizontalScrollBar()->value(), width() / Cell + 4);
+        DrawPlainMarks(Painter, Shown, width() / Cell + 4, Area.left(), Area.right() + 1);
     }
 
 private:
     QPlainTextEdit *Text;
+    int Shown = 0;
 };
 
 // The bare window doing in plain Qt, as cheaply as it can, what the

@@ -1,4 +1,5 @@
 #include "editor/fTextEdit.h"
+#include "paintcounter.h"
 #include "scrolling.h"
 
 #include <QClipboard>
@@ -206,7 +207,7 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
     QTest::qWait(50);
     QCOMPARE(Window->HScrollPos(), 0);
     const QList<platform::PrintedText> Unscrolled = Window->picRuler->Printed();
-    QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
+    PaintCounter Paints(Window->picRuler);
 
     QScrollBar *Bar = Window->txtText->horizontalScrollBar();
     if (Action == QLatin1String("arrow"))
@@ -221,7 +222,7 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
     QVERIFY(Pos > 0);
     QCOMPARE(Window->HScrollPos(), Pos);
     QVERIFY(Window->picRuler->Printed() != Unscrolled);
-    QTRY_VERIFY(Paints.count() >= 1);
+    QTRY_VERIFY(Paints.Count >= 1);
     QCOMPARE(Panel("row"), QStringLiteral("1"));
     QCOMPARE(Panel("col"), QStringLiteral("2"));
 

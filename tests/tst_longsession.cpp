@@ -3,7 +3,6 @@
 #include "testfiles.h"
 
 #include <QFile>
-#include <QPixmapCache>
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -136,9 +135,6 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
         QVERIFY2(!Window.IsChanged(), qPrintable(QString::number(Cycle)));
         Click(Window, "save");
         QVERIFY2(ReadBytes(Path) == First, qPrintable(QString::number(Cycle)));
-        // Qt keeps the file dialog's icons in its pixmap cache, which grows
-        // up to its own bound; the editor's memory is what is left.
-        QPixmapCache::clear();
         Catcher.Dialogs.clear();
         Resident << ResidentKiB();
         Heap << HeapInUseKiB();
@@ -156,8 +152,8 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     // The sanitizer build keeps its own heap; there its leak checker
     // watches instead.
     // Qt's file dialog keeps a few hundred bytes of icon keys per dialog
-    // shown; a document kept from one cycle to the next would be some 50 KiB
-    // a cycle.
+    // shown, and its icons in Qt's pixmap cache, which the dialog bounds; a
+    // document kept from one cycle to the next would be some 50 KiB a cycle.
     QVERIFY2(Heap[Cycles - 1] - Heap[9] < 512, "memory grows from cycle to cycle");
 #endif
 }

@@ -1,6 +1,8 @@
+#include "paintcounter.h"
 #include "platform/controls/picturebox.h"
 
 #include <QFontInfo>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,21 +29,27 @@ private slots:
 
 private:
     QRect DarkPixels(const QImage &Image) const;
+    QWidget *Window = nullptr;
     PictureBox *Box = nullptr;
 };
 
+// The box stands on a window, as a ruler does: Qt scrolls a child widget's
+// pixels within its window.
 void tst_picturebox::init() {
-    Box = new PictureBox;
+    Window = new QWidget;
+    Window->resize(240, 80);
+    Box = new PictureBox(Window);
     Box->SetBackColor(QColor(0xC0, 0xC0, 0xC0));
     Box->SetForeColor(Qt::black);
     Box->SetFont(QStringLiteral("Courier"), 9.75);
     Box->Move(0, 0, 3000, 600);
-    Box->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Box));
+    Window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Window));
 }
 
 void tst_picturebox::cleanup() {
-    delete Box;
+    delete Window;
+    Window = nullptr;
     Box = nullptr;
 }
 
@@ -137,15 +145,24 @@ void tst_picturebox::clearShowsBackColour() {
     QVERIFY(!DarkPixels(Box->grab().toImage()).isValid());
 }
 
+// A print outside a paint asks for one paint, which shows what was printed
+// without asking the owner to draw it again.
 void tst_picturebox::printOutsidePaintAsksOnePaint() {
     QTest::qWait(50);
     QSignalSpy Paints(Box, &PictureBox::Paint);
+    PaintCounter Painted(Box);
     Box->Cls();
+    Box->SetCurrentX(240);
     Box->Print(QStringLiteral("|"));
     Box->Print(QStringLiteral("|"));
-    QTRY_COMPARE(Paints.count(), 1);
+    QTRY_COMPARE(Painted.Count, 1);
     QTest::qWait(100);
-    QCOMPARE(Paints.count(), 1);
+    QCOMPARE(Painted.Count, 1);
+    QCOMPARE(Paints.count(), 0);
+    const QImage Shown = ShownOnScreen(Box);
+    const QRect Bar = DarkPixels(Shown.copy(0, 0, Shown.width(), TwipsToPixels(Box->Height()) / 2));
+    QVERIFY(Bar.isValid());
+    QVERIFY2(Bar.left() >= 16 && Bar.right() < 24, qPrintable(QString::number(Bar.left())));
 }
 
 void tst_picturebox::printInsidePaintDrawsInThatPaint() {
@@ -174,28 +191,27 @@ void tst_picturebox::samePrintsAskNoPaint() {
     };
     PrintMarks(240);
     QTest::qWait(50);
-    const QImage Before = Box->grab().toImage();
-    QSignalSpy Paints(Box, &PictureBox::Paint);
+    const QImage Before = ShownOnScreen(Box);
+    PaintCounter Painted(Box);
     // The same marks again: what shows is already right.
     PrintMarks(240);
     QTest::qWait(100);
-    QCOMPARE(Paints.count(), 0);
-    QCOMPARE(Box->grab().toImage(), Before);
-    // A grab paints too.
-    Paints.clear();
+    QCOMPARE(Painted.Count, 0);
+    QCOMPARE(ShownOnScreen(Box), Before);
     // Other marks are painted, once.
     PrintMarks(480);
-    QTRY_COMPARE(Paints.count(), 1);
+    QTRY_COMPARE(Painted.Count, 1);
     QTest::qWait(100);
-    QCOMPARE(Paints.count(), 1);
-    const QImage After = Box->grab().toImage();
+    QCOMPARE(Painted.Count, 1);
+    const QImage After = ShownOnScreen(Box);
     const int Line = TwipsToPixels(Box->TextHeight(QStringLiteral("|")));
     const QRect Bar = DarkPixels(After.copy(0, 0, After.width(), Line));
     QVERIFY2(Bar.left() >= 32 && Bar.left() < 40, qPrintable(QString::number(Bar.left())));
     // Clearing alone is shown too.
-    Paints.clear();
+    Painted.Clear();
     Box->Cls();
-    QTRY_COMPARE(Paints.count(), 1);
+    QTRY_COMPARE(Painted.Count, 1);
+    QTRY_VERIFY(!DarkPixels(ShownOnScreen(Box)).isValid());
 }
 
 void tst_picturebox::geometryChangeInsidePaintSettles() {
@@ -250,33 +266,47 @@ void tst_picturebox::changedPrintsShowAsDrawnWhole_data() {
     QTest::addColumn<QString>("Number");
     QTest::addColumn<int>("Odd");
     QTest::addColumn<bool>("NewBackColour");
-    QTest::newRow("a cell left") << 2.0 << 3.0 << QString() << -1 << false;
-    QTest::newRow("five cells right") << 7.0 << 2.0 << QString() << -1 << false;
-    QTest::newRow("a pixel left") << 2.0 << 2.125 << QString() << -1 << false;
-    QTest::newRow("a cell left, one print in red") << 2.0 << 3.0 << QString() << 12 << false;
-    QTest::newRow("a cell left, other numbers") << 2.0 << 3.0 << QStringLiteral("1") << -1 << false;
-    QTest::newRow("a cell left, new back colour") << 2.0 << 3.0 << QString() << -1 << true;
-    QTest::newRow("in place, one print in red") << 2.0 << 2.0 << QString() << 12 << false;
+    // The width of the strip painted after the change; 0 for all of it.
+    QTest::addColumn<int>("Strip");
+    QTest::newRow("a cell left") << 2.0 << 3.0 << QString() << -1 << false << 8;
+    QTest::newRow("five cells right") << 7.0 << 2.0 << QString() << -1 << false << 40;
+    QTest::newRow("a pixel left") << 2.0 << 2.125 << QString() << -1 << false << 1;
+    QTest::newRow("a cell left, one print in red") << 2.0 << 3.0 << QString() << 12 << false << 0;
+    QTest::newRow("a cell left, other numbers")
+        << 2.0 << 3.0 << QStringLiteral("1") << -1 << false << 0;
+    QTest::newRow("a cell left, new back colour") << 2.0 << 3.0 << QString() << -1 << true << 0;
+    QTest::newRow("in place, one print in red") << 2.0 << 2.0 << QString() << 12 << false << 0;
 }
 
 // However the surface came to show its prints, it shows what a surface that
-// printed them at once shows.
+// printed them at once shows; prints moved sideways by whole pixels move
+// the pixels shown, and only the strip the move uncovers is painted,
+// without asking the owner to draw again.
 void tst_picturebox::changedPrintsShowAsDrawnWhole() {
     QFETCH(double, From);
     QFETCH(double, To);
     QFETCH(QString, Number);
     QFETCH(int, Odd);
     QFETCH(bool, NewBackColour);
+    QFETCH(int, Strip);
     Box->Move(0, 0, 3000, 2 * Box->TextHeight(QStringLiteral("A")));
     PrintMarks(Box, {From, QString()});
     QTest::qWait(20);
-    const QImage Before = Box->grab().toImage();
+    const QImage Before = ShownOnScreen(Box);
     const QColor Back = NewBackColour ? QColor(0xC0, 0xE0, 0xC0) : QColor(0xC0, 0xC0, 0xC0);
     Box->SetBackColor(Back);
+    QSignalSpy Paints(Box, &PictureBox::Paint);
+    PaintCounter Painted(Box);
     const Marks Now{To, Number, Odd};
     PrintMarks(Box, Now);
-    QTest::qWait(20);
-    const QImage Shown = Box->grab().toImage();
+    QTRY_VERIFY(Painted.Count >= 1);
+    const QImage Shown = ShownOnScreen(Box);
+    if (Strip > 0) {
+        QCOMPARE(Painted.Painted.boundingRect().width(), Strip);
+        QCOMPARE(Paints.count(), 0);
+    } else {
+        QCOMPARE(Painted.Painted, QRegion(Box->rect()));
+    }
 
     PictureBox Fresh;
     Fresh.SetBackColor(Back);
@@ -285,7 +315,7 @@ void tst_picturebox::changedPrintsShowAsDrawnWhole() {
     Fresh.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Fresh));
     PrintMarks(&Fresh, Now);
-    const QImage Whole = Fresh.grab().toImage();
+    const QImage Whole = Fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(Shown != Before);
     QCOMPARE(Shown, Whole);
 }

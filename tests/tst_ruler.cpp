@@ -1,4 +1,5 @@
 #include "editor/fTextEdit.h"
+#include "paintcounter.h"
 #include "platform/controls/fonts.h"
 #include "scrolling.h"
 
@@ -8,6 +9,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -63,7 +65,7 @@ QList<qint32> Range(qint32 From, qint32 To, qint32 Step = 1) {
 // another scale runs the current test row again in a program of its own.
 const char *const ScaleVariable = "QT_SCALE_FACTOR";
 
-void RunAtScale(int Scale) {
+void RunAtScale(double Scale) {
     QProcess Child;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QString::fromLatin1(ScaleVariable), QString::number(Scale));
@@ -107,6 +109,8 @@ private slots:
     void marksLineUpWithText();
     void marksFollowEveryScroll_data();
     void marksFollowEveryScroll();
+    void scrolledAsDrawnFresh_data();
+    void scrolledAsDrawnFresh();
     void textShowsWholeColumns_data();
     void textShowsWholeColumns();
 
@@ -357,7 +361,8 @@ void tst_ruler::marksLineUpWithText_data() {
 }
 
 // Each first-line mark stands on the boundary before the text positions
-// Scroll/8 + 0, 10 and 20; each digit of 10k and each second-line mark of
+// Scroll/8 + 1, 10 and 20 (the one before Scroll/8 + 0, on the text's left
+// edge, stands half behind the tool bar); each digit of 10k and each second-line mark of
 // 10k - 5 stands on the left edge of 1-based text column 10k and 10k - 5,
 // which is the caret position 10k - 1 and 10k - 6.
 void tst_ruler::marksLineUpWithText() {
@@ -405,7 +410,7 @@ void tst_ruler::marksLineUpWithText() {
     };
 
     const int First = Scroll / 8;
-    for (int Step : {0, 10, 20})
+    for (int Step : {1, 10, 20})
         Check(First + Step, 0);
     bool SawDigit = false;
     for (int Tens = 10; Tens <= First + 40; Tens += 10) {
@@ -431,19 +436,19 @@ int tst_ruler::EdgeOf(int Position) const {
 }
 
 void tst_ruler::marksFollowEveryScroll_data() {
-    QTest::addColumn<int>("Scale");
+    QTest::addColumn<double>("Scale");
     QTest::addColumn<QString>("Action");
     QTest::addColumn<int>("Length");
     // Pixels the window is made wider before and after the action.
     QTest::addColumn<int>("WiderBefore");
     QTest::addColumn<int>("WiderAfter");
-    for (int Scale : {1, 2}) {
+    for (double Scale : {1.0, 2.0}) {
         // The text area holds 58 columns: these end 1 to 12 columns past its
         // right edge, every remainder of 8 pixels of the old viewport.
         for (int Length = 59; Length <= 70; ++Length)
-            QTest::addRow("x%d, typing %d characters", Scale, Length)
+            QTest::addRow("x%g, typing %d characters", Scale, Length)
                 << Scale << "type" << Length << 0 << 0;
-        QTest::addRow("x%d, typing 61 characters, window 6 px wider", Scale)
+        QTest::addRow("x%g, typing 61 characters, window 6 px wider", Scale)
             << Scale << "type" << 61 << 6 << 0;
         const char *const Actions[][2] = {{"End on a long line", "end"},
                                           {"one arrow click", "arrow"},
@@ -455,11 +460,11 @@ void tst_ruler::marksFollowEveryScroll_data() {
                                           {"Home back to the left edge", "home"},
                                           {"slider drag back to the left edge", "drag left"}};
         for (const auto &[Name, Action] : Actions)
-            QTest::addRow("x%d, %s", Scale, Name)
+            QTest::addRow("x%g, %s", Scale, Name)
                 << Scale << QString::fromLatin1(Action) << 300 << 0 << 0;
-        QTest::addRow("x%d, End, then the window 13 px wider", Scale)
+        QTest::addRow("x%g, End, then the window 13 px wider", Scale)
             << Scale << "end" << 300 << 0 << 13;
-        QTest::addRow("x%d, End, then the window 5 px narrower", Scale)
+        QTest::addRow("x%g, End, then the window 5 px narrower", Scale)
             << Scale << "end" << 300 << 0 << -5;
     }
 }
@@ -536,11 +541,14 @@ void tst_ruler::ScrollBy(const QString &Action, int Length) {
 // between two text columns, on the second a "|" before every fifth column
 // and the number before every tenth, the boundaries taken from the text's
 // caret. Both are compared pixel for pixel from half a cell left of the
-// text to half a cell short of its right edge.
+// text, where the tool bar does not stand in front, to half a cell short of
+// its right edge, as the window's backing store holds it after the real
+// scroll.
 void tst_ruler::CheckRulerAgainstText() {
     QTest::qWait(50);
-    const QImage Grab = Window->grab().toImage();
-    const qreal Scale = Grab.devicePixelRatio();
+    const QImage Grab = ShownOnScreen(Window);
+    const qreal Scale = Window->devicePixelRatio();
+    const int Bars = Window->Toolbar->geometry().right() + 1;
     const QRect Ruler = Window->picRuler->geometry();
     const int Left = Window->txtText->x();
     const QRect Area(Left - 4, Ruler.y(), Window->txtText->viewport()->width(), Ruler.height());
@@ -581,6 +589,8 @@ void tst_ruler::CheckRulerAgainstText() {
     for (int y = 0; y < Expected.height(); ++y)
         for (int x = 0; x < Expected.width(); ++x) {
             const QPoint On = QPoint(x, y) + Area.topLeft() * Scale;
+            if (On.x() < Bars * Scale)
+                continue;
             if (Dark(Grab, On) != Dark(Expected, QPoint(x, y))) {
                 Grab.copy(QRect(Area.topLeft() * Scale, Expected.size()))
                     .save(QDir::temp().filePath(QStringLiteral("ruler-grabbed.png")));
@@ -597,9 +607,9 @@ void tst_ruler::CheckRulerAgainstText() {
 }
 
 // After every way of scrolling sideways, the ruler on the screen numbers and
-// marks the columns the text shows, at both scales.
+// marks the columns the text shows, at whole and fractional scales.
 void tst_ruler::marksFollowEveryScroll() {
-    QFETCH(int, Scale);
+    QFETCH(double, Scale);
     QFETCH(QString, Action);
     QFETCH(int, Length);
     QFETCH(int, WiderBefore);
@@ -628,6 +638,59 @@ void tst_ruler::marksFollowEveryScroll() {
     QVERIFY2(EdgeOf(Length) <= Window->txtText->x() + Window->txtText->viewport()->width(),
              "the last column is out of reach");
     CheckRulerAgainstText();
+}
+
+void tst_ruler::scrolledAsDrawnFresh_data() {
+    QTest::addColumn<double>("Scale");
+    QTest::addColumn<QString>("Action");
+    for (double Scale : {1.0, 1.25, 1.5, 2.0})
+        for (const char *Action : {"arrow", "type"})
+            QTest::addRow("x%g, %s", Scale, Action) << Scale << QString::fromLatin1(Action);
+}
+
+// A ruler that followed a real scroll, an arrow click or typing past the
+// right edge, shows on the screen what a window drawing it whole at that
+// position shows, at whole and fractional scales; the scroll draws the
+// ruler once, without a paint that asks for it again.
+void tst_ruler::scrolledAsDrawnFresh() {
+    QFETCH(double, Scale);
+    QFETCH(QString, Action);
+    if (Window->devicePixelRatio() != Scale) {
+        QVERIFY2(!qEnvironmentVariableIsSet(ScaleVariable), "the scale given was not taken");
+        RunAtScale(Scale);
+        return;
+    }
+    platform::TextBox *Text = Window->txtText;
+    Text->setFocus();
+    const QString Line = QStringLiteral("1234567890").repeated(30);
+    if (Action == QLatin1String("arrow"))
+        Text->SetText(Line);
+    QTest::qWait(50);
+    const QImage Unscrolled = ShownOnScreen(Window->picRuler);
+    QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
+    if (Action == QLatin1String("arrow")) {
+        for (int k = 0; k < 3; ++k)
+            Scrolling::Click(Text->horizontalScrollBar(), QStyle::SC_ScrollBarAddLine);
+        QTest::mouseClick(Text->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    } else {
+        QTest::keyClicks(Text, Line.left(64));
+    }
+    QVERIFY(Window->HScrollPos() > 0);
+    QTest::qWait(50);
+    const QImage Scrolled = ShownOnScreen(Window->picRuler);
+    QCOMPARE(Paints.count(), 0);
+    QVERIFY(Scrolled != Unscrolled);
+
+    fTextEdit Fresh;
+    Fresh.move(Window->pos());
+    Fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Fresh));
+    Fresh.txtText->SetText(Text->Text());
+    Fresh.txtText->horizontalScrollBar()->setValue(Text->HScrollPos());
+    Fresh.ShowCaretPos();
+    QCOMPARE(Fresh.HScrollPos(), Window->HScrollPos());
+    Fresh.picRuler->repaint();
+    QCOMPARE(ShownOnScreen(Fresh.picRuler), Scrolled);
 }
 
 void tst_ruler::textShowsWholeColumns_data() {

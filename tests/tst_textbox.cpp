@@ -1,14 +1,27 @@
 #include "misc/modMisc.h"
 #include "platform/controls/textbox.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
+
+#include <functional>
 
 using platform::TextBox;
+
+using Edit = std::function<void(TextBox *)>;
+Q_DECLARE_METATYPE(Edit)
+
+// Keys typed that make Text, letters of any script.
+static void Type(QWidget *Target, const QString &Text) {
+    for (const QChar Ch : Text)
+        QTest::sendKeyEvent(QTest::Click, Target, Qt::Key_unknown, QString(Ch), Qt::NoModifier);
+}
 
 class tst_textbox : public QObject {
     Q_OBJECT
@@ -28,6 +41,8 @@ private slots:
     void fontAdvancesEightPixels();
     void scrollPositionInPixels();
     void otherGlyphWidthsScrollByColumns();
+    void keptShapingShowsEdits_data();
+    void keptShapingShowsEdits();
 
 private:
     void PlaceCaret(int Anchor, int Position);
@@ -257,6 +272,75 @@ void tst_textbox::otherGlyphWidthsScrollByColumns() {
     QTest::keyClick(Box, Qt::Key_End);
     QCOMPARE(Box->HScrollPos() % 8, 0);
     QVERIFY2(Box->cursorRect().x() <= Shown, "the line's end is out of reach");
+}
+
+void tst_textbox::keptShapingShowsEdits_data() {
+    QTest::addColumn<QString>("Before");
+    QTest::addColumn<int>("At");
+    QTest::addColumn<Edit>("Change");
+    const QString Lines = QStringLiteral("first line\r\nвторая строка\r\nthird\tline\r\n");
+    QTest::newRow("typed in a line")
+        << Lines << 3 << Edit([](TextBox *B) { Type(B, QStringLiteral("abcЖ")); });
+    QTest::newRow("line split") << Lines << 5 << Edit([](TextBox *B) {
+        QTest::keyClick(B, Qt::Key_Return);
+        QTest::keyClicks(B, "x");
+    });
+    QTest::newRow("lines joined") << Lines << 11 << Edit([](TextBox *B) {
+        QTest::keyClick(B, Qt::Key_Delete);
+        QTest::keyClick(B, Qt::Key_Backspace);
+    });
+    QTest::newRow("selection shown") << Lines << 2 << Edit([](TextBox *B) {
+        QTest::keyClick(B, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(B, Qt::Key_Down, Qt::ShiftModifier);
+    });
+    QTest::newRow("selection replaced") << Lines << 2 << Edit([](TextBox *B) {
+        QTest::keyClick(B, Qt::Key_Down, Qt::ShiftModifier);
+        Type(B, QStringLiteral("Ё"));
+    });
+    QTest::newRow("lines pasted") << Lines << 4 << Edit([](TextBox *B) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\nb\tc\nd"));
+        QTest::keyClick(B, Qt::Key_V, Qt::ControlModifier);
+    });
+    QTest::newRow("undone") << Lines << 4 << Edit([](TextBox *B) {
+        QTest::keyClick(B, Qt::Key_Return);
+        QTest::keyClicks(B, "zz");
+        QTest::keyClick(B, Qt::Key_Z, Qt::ControlModifier);
+    });
+    QTest::newRow("scrolled past the edge")
+        << QString(120, QLatin1Char('w')) << 0 << Edit([](TextBox *B) {
+               QTest::keyClick(B, Qt::Key_End);
+               QTest::keyClicks(B, "yy");
+           });
+}
+
+// Every line keeps its shaping from one paint to the next, and what a line
+// edited, split, joined, selected or pasted shows is what shaping it anew
+// shows.
+void tst_textbox::keptShapingShowsEdits() {
+    QFETCH(QString, Before);
+    QFETCH(int, At);
+    QFETCH(Edit, Change);
+    // A caret that does not blink is in both pictures alike.
+    QApplication::setCursorFlashTime(0);
+    Box->activateWindow();
+    Box->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(Box));
+    Box->SetText(Before);
+    PlaceCaret(At, At);
+    const QImage Unchanged = Box->viewport()->grab().toImage();
+    Change(Box);
+    const QImage Kept = Box->viewport()->grab().toImage();
+    QVERIFY2(Kept != Unchanged, "the change shows nowhere");
+    for (QTextBlock Block = Box->document()->begin(); Block.isValid(); Block = Block.next()) {
+        QVERIFY2(Block.layout()->cacheEnabled(),
+                 qPrintable(QStringLiteral("line %1").arg(Block.blockNumber() + 1)));
+        Block.layout()->setCacheEnabled(false);
+    }
+    // A paint without the cache still draws the shaping it holds, then drops
+    // it; the next paint shapes every line again.
+    Box->viewport()->grab();
+    const QImage Anew = Box->viewport()->grab().toImage();
+    QCOMPARE(Kept, Anew);
 }
 
 QTEST_MAIN(tst_textbox)

@@ -2,15 +2,27 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
 const char *const EdgeProperty = "platform.dockedBottom";
+const char *const LeftProperty = "platform.dockedLeft";
+} // namespace
+
+int DockedLeft(const QWidget *Parent) {
+    int Right = 0;
+    for (const QObject *Child : Parent->children())
+        if (Child->isWidgetType())
+            Right = std::max(Right, Child->property(LeftProperty).toInt());
+    return Right;
 }
 
 Docker::Docker(QWidget *Bar, DockEdge Edge, int Thickness)
     : QObject(Bar), Bar(Bar), Edge(Edge), Size(Thickness) {
     Bar->setProperty(EdgeProperty, Edge == DockEdge::Bottom ? Thickness : 0);
+    Bar->setProperty(LeftProperty, Edge == DockEdge::Left ? Thickness : 0);
     if (Bar->parentWidget() != nullptr)
         Bar->parentWidget()->installEventFilter(this);
     Dock();

@@ -1,6 +1,7 @@
 #include "platform/controls/picturebox.h"
 
 #include "platform/controls/accessible.h"
+#include "platform/controls/dock.h"
 #include "platform/controls/fonts.h"
 
 #include <QFontMetricsF>
@@ -11,16 +12,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace platform {
 
 PictureBox::PictureBox(QWidget *Parent)
-    : TwipsGeometry<QWidget>(Parent), Metrics(font()), LineHeight(PixelsToTwips(Metrics.height())) {
+    : QWidget(Parent), Metrics(font()), LineHeight(PixelsToTwips(Metrics.height())) {
     // What it shows is drawn, not text a tool could read: an image.
     SetAccessibleRole(this, QAccessible::Graphic);
-    // Every paint covers the whole surface, the back colour included.
+    // Every paint covers what it paints, the back colour included; so Qt
+    // fills nothing first and may move the widget's pixels when it scrolls.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBox::Move(double Left, double Top, double Width, double Height) {
+    Placed = TwipsToRect(Left, Top, Width, Height);
+    const int Bars = parentWidget() != nullptr ? DockedLeft(parentWidget()) : 0;
+    const int Now = std::clamp(Bars - Placed.x(), 0, std::max(Placed.width(), 0));
+    if (Now != Covered) {
+        Covered = Now;
+        Shown.clear();
+    }
+    setGeometry(Placed.adjusted(Covered, 0, 0, 0));
 }
 
 void PictureBox::SetBackColor(QColor Color) {
@@ -98,10 +110,29 @@ void PictureBox::Changed() {
     QMetaObject::invokeMethod(this, &PictureBox::ShowPrinted, Qt::QueuedConnection);
 }
 
+// The widget's pixels already show the prints, or the prints are those
+// shown moved sideways and Qt moves the pixels and paints what the move
+// uncovers, or the widget is painted whole.
 void PictureBox::ShowPrinted() {
     CheckPending = false;
-    if (Output != Shown)
+    if (Output == Shown)
+        return;
+    ApplyFont();
+    const QList<Span> Spans = InkSpans(Output);
+    int Move = 0;
+    QRect Redrawn;
+    if (MovedBy(Spans, Move, Redrawn)) {
+        // Qt paints what the move uncovers; what the prints changed beyond
+        // it is painted with it.
+        scroll(Move, 0);
+        update(Redrawn);
+        Asked += Redrawn;
+    } else {
         update();
+        Asked += rect();
+    }
+    Shown = Output;
+    ShownSpans = Spans;
 }
 
 // The glyphs of Text in the current font; shaped once.
@@ -146,7 +177,7 @@ QList<PictureBox::Span> PictureBox::InkSpans(const QList<PrintedText> &Prints) {
     Spans.reserve(Prints.size());
     for (const PrintedText &Entry : Prints) {
         const ShapedText &Shape = Shaped(Entry.Text);
-        const int X = TwipsToPixels(Entry.X);
+        const int X = TwipsToPixels(Entry.X) - Covered;
         Spans.append({X + Shape.InkLeft, X + Shape.InkRight});
     }
     return Spans;
@@ -160,7 +191,6 @@ void PictureBox::changeEvent(QEvent *Event) {
         LastShape = nullptr;
         TextWidths.clear();
         Shown.clear();
-        PictureValid = false;
         // A font set on the surface some other way takes the place of the
         // one asked for; one that comes from the window does not.
         if (!SettingFont && testAttribute(Qt::WA_SetFont)) {
@@ -169,8 +199,8 @@ void PictureBox::changeEvent(QEvent *Event) {
         }
     }
     if (Event->type() == QEvent::PaletteChange)
-        PictureValid = false;
-    TwipsGeometry<QWidget>::changeEvent(Event);
+        Shown.clear();
+    QWidget::changeEvent(Event);
 }
 
 // The prints that may colour the pixel columns From to To - 1 are drawn in
@@ -198,7 +228,7 @@ void PictureBox::DrawPrinted(QPainter &Painter, const QList<Span> &Spans, int Fr
             BatchColor = Entry.Color;
             Painter.setPen(Entry.Color);
         }
-        const QPointF Offset(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y));
+        const QPointF Offset(TwipsToPixels(Entry.X) - Covered, TwipsToPixels(Entry.Y));
         for (const Glyphs &Run : Shaped(Entry.Text).Runs) {
             auto Same = std::find_if(Batch.begin(), Batch.end(), [&Run](const Glyphs &Other) {
                 return Other.Font == Run.Font;
@@ -216,13 +246,6 @@ void PictureBox::DrawPrinted(QPainter &Painter, const QList<Span> &Spans, int Fr
     DrawBatch();
 }
 
-// A picture's pixels stand one to one on the screen's only at a whole
-// pixel ratio; at any other the prints are drawn on the surface itself.
-bool PictureBox::PictureUsable() const {
-    const qreal Ratio = devicePixelRatioF();
-    return Ratio == std::floor(Ratio) && Ratio >= 1;
-}
-
 // Whether Now is Before moved Move pixels sideways (to the right when
 // positive): the same text in the same colour on the same line.
 bool PictureBox::Matches(const PrintedText &Now, const PrintedText &Before, int Move) const {
@@ -230,164 +253,132 @@ bool PictureBox::Matches(const PrintedText &Now, const PrintedText &Before, int 
            TwipsToPixels(Now.X) == TwipsToPixels(Before.X) + Move;
 }
 
-// Whether the prints in Output that may colour the pixel columns From to
-// To - 1 (their ink in Spans) are, in order, those that the picture shows
-// there once moved Move pixels.
-bool PictureBox::SameAfterMove(int Move, const QList<Span> &Spans, int From, int To) const {
+// Whether the prints that may colour the pixels From to To - 1 are, in
+// order, the ones shown there before, moved Move pixels: then those pixels
+// are right once moved, glyphs drawn whole pixels further along colouring
+// the same pixels further along.
+bool PictureBox::SameAfterMove(const QList<Span> &Spans, int Move, int From, int To) const {
+    auto Outside = [From, To](const Span &Ink, int By) {
+        return Ink.To + By <= From || Ink.From + By >= To;
+    };
     qsizetype i = 0;
     qsizetype j = 0;
     for (;;) {
-        while (i < Output.size() && (Spans[i].To <= From || Spans[i].From >= To))
+        while (i < Output.size() && Outside(Spans[i], 0))
             ++i;
-        while (j < Pictured.size() &&
-               (PicturedSpans[j].To + Move <= From || PicturedSpans[j].From + Move >= To))
+        while (j < Shown.size() && Outside(ShownSpans[j], Move))
             ++j;
-        if (i == Output.size() || j == Pictured.size())
-            return i == Output.size() && j == Pictured.size();
-        if (!Matches(Output[i], Pictured[j], Move))
+        if (i == Output.size() || j == Shown.size())
+            return i == Output.size() && j == Shown.size();
+        if (!Matches(Output[i], Shown[j], Move))
             return false;
         ++i;
         ++j;
     }
 }
 
-// Whether the prints are those the picture shows moved sideways by whole
-// pixels, but for new ones on the side the move uncovers: then the picture
-// is moved Move pixels and only the columns DrawFrom to DrawTo - 1 are
-// drawn. The first print that shows is one shown before, moved; the move is
-// the one under which a run of prints after it match too.
-bool PictureBox::PlanMove(const QList<Span> &Spans, int &Move, int &DrawFrom, int &DrawTo) const {
+// The pixels a move of Move keeps, up to where the prints there first differ
+// from the ones shown, moved: coming from the side the move keeps, the
+// first print that differs and every print after it are drawn again. The
+// ruler's marks do differ there, its last cells carrying none.
+int PictureBox::KeptUpTo(const QList<Span> &Spans, int Move) const {
     const int Width = width();
+    qsizetype i = Move < 0 ? 0 : Output.size() - 1;
+    qsizetype j = Move < 0 ? 0 : Shown.size() - 1;
+    const qsizetype Step = Move < 0 ? 1 : -1;
+    const int From = std::max(Move, 0);
+    const int To = Width + std::min(Move, 0);
+    auto Outside = [From, To](const Span &Ink, int By) {
+        return Ink.To + By <= From || Ink.From + By >= To;
+    };
+    auto Valid = [Step](qsizetype k, qsizetype Size) { return Step > 0 ? k < Size : k >= 0; };
+    for (;; i += Step, j += Step) {
+        while (Valid(i, Output.size()) && Outside(Spans[i], 0))
+            i += Step;
+        while (Valid(j, Shown.size()) && Outside(ShownSpans[j], Move))
+            j += Step;
+        const bool Now = Valid(i, Output.size());
+        const bool Before = Valid(j, Shown.size());
+        if (!Now && !Before)
+            return Move < 0 ? To : From;
+        if (Now && Before && Matches(Output[i], Shown[j], Move))
+            continue;
+        if (Move < 0)
+            return std::min(Now ? Spans[i].From : To, Before ? ShownSpans[j].From + Move : To);
+        return std::max(Now ? Spans[i].To : From, Before ? ShownSpans[j].To + Move : From);
+    }
+}
+
+// Whether the prints are those shown moved by whole pixels, and by how
+// many. The first print fully in view is one shown before, moved; each
+// print shown before like it gives a move to try, the nearest first; a
+// move that would keep less than half the pixels is no cheaper than a
+// paint of them all. Redrawn is what must be painted after the move.
+bool PictureBox::MovedBy(const QList<Span> &Spans, int &Move, QRect &Redrawn) const {
+    const int Width = width();
+    // Qt moves device pixels: a move of logical pixels that is no whole
+    // number of them cannot be moved.
+    const qreal Ratio = devicePixelRatioF();
+    if (Shown.isEmpty() || !isVisible())
+        return false;
     qsizetype First = 0;
-    while (First < Output.size() && (Spans[First].To <= 0 || Spans[First].From >= Width))
+    while (First < Output.size() && (Spans[First].From < 0 || Spans[First].To > Width))
         ++First;
     if (First == Output.size())
         return false;
-    constexpr qsizetype Run = 8;
-    // A bound on the tries keeps a change that is no move cheap.
-    int Tries = 32;
-    for (qsizetype j = 0; j < Pictured.size() && Tries > 0; ++j) {
-        Move = TwipsToPixels(Output[First].X) - TwipsToPixels(Pictured[j].X);
-        if (Move == 0 || std::abs(Move) >= Width || !Matches(Output[First], Pictured[j], Move))
-            continue;
-        --Tries;
-        qsizetype k = 1;
-        while (k < Run && First + k < Output.size() && j + k < Pictured.size() &&
-               Matches(Output[First + k], Pictured[j + k], Move))
-            ++k;
-        if (k < Run && First + k < Output.size() && j + k < Pictured.size())
-            continue;
-        // The prints match up to the first that differs; from there on to
-        // the uncovered side everything is drawn.
-        qsizetype i = 0;
-        qsizetype p = 0;
-        if (Move < 0) {
-            int Boundary = Width + Move;
-            for (; i < Output.size() && p < Pictured.size(); ++i, ++p) {
-                while (i < Output.size() && (Spans[i].To <= 0 || Spans[i].From >= Boundary))
-                    ++i;
-                while (p < Pictured.size() && (PicturedSpans[p].To + Move <= 0 ||
-                                               PicturedSpans[p].From + Move >= Boundary))
-                    ++p;
-                if (i < Output.size() && p < Pictured.size() &&
-                    !Matches(Output[i], Pictured[p], Move))
-                    break;
-            }
-            if (i < Output.size())
-                Boundary = std::min(Boundary, Spans[i].From);
-            if (p < Pictured.size())
-                Boundary = std::min(Boundary, PicturedSpans[p].From + Move);
-            DrawFrom = std::max(Boundary, 0);
-            DrawTo = Width;
-        } else {
-            int Boundary = Move;
-            i = Output.size() - 1;
-            p = Pictured.size() - 1;
-            for (; i >= 0 && p >= 0; --i, --p) {
-                while (i >= 0 && (Spans[i].From >= Width || Spans[i].To <= Boundary))
-                    --i;
-                while (p >= 0 && (PicturedSpans[p].From + Move >= Width ||
-                                  PicturedSpans[p].To + Move <= Boundary))
-                    --p;
-                if (i >= 0 && p >= 0 && !Matches(Output[i], Pictured[p], Move))
-                    break;
-            }
-            if (i >= 0)
-                Boundary = std::max(Boundary, Spans[i].To);
-            if (p >= 0)
-                Boundary = std::max(Boundary, PicturedSpans[p].To + Move);
-            DrawFrom = 0;
-            DrawTo = std::min(Boundary, Width);
+    const PrintedText &Now = Output[First];
+    const int X = TwipsToPixels(Now.X);
+    QList<int> Tries;
+    for (const PrintedText &Before : Shown) {
+        const int By = X - TwipsToPixels(Before.X);
+        if (By != 0 && std::abs(By) < Width && Before.Y == Now.Y && Before.Text == Now.Text &&
+            Before.Color == Now.Color && By * Ratio == std::floor(By * Ratio))
+            Tries.append(By);
+    }
+    std::sort(Tries.begin(), Tries.end(), [](int A, int B) { return std::abs(A) < std::abs(B); });
+    for (const int By : std::as_const(Tries)) {
+        const int Kept = KeptUpTo(Spans, By);
+        const int From = By < 0 ? 0 : Kept;
+        const int To = By < 0 ? Kept : Width;
+        if (2 * (To - From) >= Width && SameAfterMove(Spans, By, From, To)) {
+            Move = By;
+            Redrawn = By < 0 ? QRect(To, 0, Width - To, height()) : QRect(0, 0, From, height());
+            return true;
         }
-        return DrawTo - DrawFrom < Width && (Move < 0 ? SameAfterMove(Move, Spans, 0, DrawFrom)
-                                                      : SameAfterMove(Move, Spans, DrawTo, Width));
     }
     return false;
 }
 
-void PictureBox::MovePicture(int Move) {
-    const int Pixels = Move * static_cast<int>(Picture.devicePixelRatio());
-    const int Bytes = Picture.depth() / 8;
-    const int Kept = (Picture.width() - std::abs(Pixels)) * Bytes;
-    for (int y = 0; y < Picture.height(); ++y) {
-        uchar *Line = Picture.scanLine(y);
-        if (Pixels < 0)
-            std::memmove(Line, Line - Pixels * Bytes, Kept);
-        else
-            std::memmove(Line + Pixels * Bytes, Line, Kept);
-    }
+// A surface of a new size is painted for its own sake, whatever printed
+// when it changed.
+void PictureBox::resizeEvent(QResizeEvent *Event) {
+    Resized = true;
+    QWidget::resizeEvent(Event);
 }
 
-// Brings the picture up to what was printed: moved and drawn where it
-// uncovers the surface when the prints just moved sideways, else drawn
-// whole. Glyphs drawn whole pixels further along colour the same pixels
-// further along, so either way the picture is the same.
-void PictureBox::UpdatePicture() {
-    const int Ratio = static_cast<int>(devicePixelRatioF());
-    const QSize Pixels = size() * Ratio;
-    if (Picture.size() != Pixels || Picture.devicePixelRatio() != Ratio)
-        PictureValid = false;
-    if (PictureValid && Pictured == Output)
-        return;
-    const QList<Span> Spans = InkSpans(Output);
-    QRect Drawn = rect();
-    int Move = 0;
-    int DrawFrom = 0;
-    int DrawTo = 0;
-    if (PictureValid && PlanMove(Spans, Move, DrawFrom, DrawTo)) {
-        MovePicture(Move);
-        Drawn = QRect(DrawFrom, 0, DrawTo - DrawFrom, height());
-    }
-    if (Picture.size() != Pixels)
-        Picture = QImage(Pixels, QImage::Format_ARGB32_Premultiplied);
-    Picture.setDevicePixelRatio(Ratio);
-    QPainter Painter(&Picture);
-    Painter.setClipRect(Drawn);
-    Painter.fillRect(Drawn, palette().brush(backgroundRole()));
-    DrawPrinted(Painter, Spans, Drawn.left(), Drawn.left() + Drawn.width());
-    Pictured = Output;
-    PicturedSpans = Spans;
-    PictureValid = true;
-}
-
+// A paint the prints asked for shows them; any other paint raises Paint
+// first, and when the owner printed something else there, the rest of the
+// widget is painted too.
 void PictureBox::paintEvent(QPaintEvent *Event) {
-    Painting = true;
-    emit Paint();
-    Painting = false;
-    ApplyFont();
-    if (PictureUsable()) {
-        UpdatePicture();
-        QPainter(this).drawImage(QPointF(0, 0), Picture);
-    } else {
-        QPainter Painter(this);
-        Painter.fillRect(rect(), palette().brush(backgroundRole()));
-        DrawPrinted(Painter, InkSpans(Output), 0, width());
+    const bool Own = !Resized && (Event->region() - Asked).isEmpty();
+    Asked = QRegion();
+    Resized = false;
+    if (!Own) {
+        Painting = true;
+        emit Paint();
+        Painting = false;
+        if (Output != Shown && !(QRegion(rect()) - Event->region()).isEmpty())
+            update();
     }
-    // Only a paint of the whole surface leaves all of it showing Output.
-    if (Event->rect().contains(rect()))
-        Shown = Output;
-    else
-        Shown.clear();
+    ApplyFont();
+    const QRect Area = Event->rect();
+    QPainter Painter(this);
+    Painter.setClipRegion(Event->region());
+    Painter.fillRect(Area, palette().brush(backgroundRole()));
+    const QList<Span> Spans = InkSpans(Output);
+    DrawPrinted(Painter, Spans, Area.left(), Area.left() + Area.width());
+    Shown = Output;
+    ShownSpans = Spans;
 }
 
 } // namespace platform

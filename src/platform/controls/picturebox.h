@@ -5,10 +5,10 @@
 #include <QColor>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRegion>
 #include <QWidget>
 
 namespace platform {
@@ -26,18 +26,35 @@ struct PrintedText {
 };
 
 // A drawing surface for text output. Drawing behaves as if it went straight
-// to the screen: the surface shows what was printed since the last clear,
-// and every paint raises Paint so that the owner can draw it all again.
-// Each text is shaped and measured once and kept for the next paints, and
-// printing again exactly what the surface already shows asks for no paint.
-// What was printed is kept as a picture of the surface: a paint shows the
-// picture, and when the prints are the last ones moved sideways by whole
-// pixels, the picture is moved and only the pixels it uncovers are drawn.
-class PictureBox : public TwipsGeometry<QWidget> {
+// to the screen: the surface shows what was printed since the last clear.
+// A paint the surface needs for its own sake (shown, uncovered, grabbed)
+// raises Paint so that the owner can draw it all again; one that shows what
+// was just printed does not, the prints being there already. Each text is
+// shaped and measured once and kept for the next paints, and printing again
+// exactly what the surface already shows asks for no paint. Prints that are
+// the ones shown moved sideways by whole pixels scroll the surface, as Qt
+// scrolls a widget: only the strip the move uncovers is painted.
+//
+// The part of the surface that bars docked on the window's left edge would
+// cover is no part of the widget: the widget starts right of them and draws
+// the surface shifted, so that no paint of it repaints the bars too and Qt
+// may scroll it without repainting it whole.
+class PictureBox : public QWidget {
     Q_OBJECT
 
 public:
     explicit PictureBox(QWidget *Parent = nullptr);
+
+    // The surface's geometry in twips, the covered part included.
+    double Left() const { return PixelsToTwips(Placed.x()); }
+    double Top() const { return PixelsToTwips(Placed.y()); }
+    double Width() const { return PixelsToTwips(Placed.width()); }
+    double Height() const { return PixelsToTwips(Placed.height()); }
+    void Move(double Left, double Top, double Width, double Height);
+    void SetLeft(double Left) { Move(Left, Top(), Width(), Height()); }
+    void SetTop(double Top) { Move(Left(), Top, Width(), Height()); }
+    void SetWidth(double Width) { Move(Left(), Top(), Width, Height()); }
+    void SetHeight(double Height) { Move(Left(), Top(), Width(), Height); }
 
     void SetBackColor(QColor Color);
     void SetForeColor(QColor Color);
@@ -74,6 +91,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *Event) override;
     void changeEvent(QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     // The glyphs of one text in one of the fonts that draw it, placed as
@@ -92,22 +110,26 @@ private:
         int InkRight = 0;
     };
 
-    void Changed();
-    void ShowPrinted();
-    const ShapedText &Shaped(const QString &Text);
-    // The pixel columns each print may colour, From to To - 1.
+    // The pixel columns of the widget one print may colour, From to To - 1.
     struct Span {
         int From;
         int To;
     };
+
+    void Changed();
+    void ShowPrinted();
+    const ShapedText &Shaped(const QString &Text);
     QList<Span> InkSpans(const QList<PrintedText> &Prints);
     void DrawPrinted(QPainter &Painter, const QList<Span> &Spans, int From, int To);
-    bool PictureUsable() const;
-    void UpdatePicture();
     bool Matches(const PrintedText &Now, const PrintedText &Before, int Move) const;
-    bool SameAfterMove(int Move, const QList<Span> &Spans, int From, int To) const;
-    bool PlanMove(const QList<Span> &Spans, int &Move, int &DrawFrom, int &DrawTo) const;
-    void MovePicture(int Move);
+    bool SameAfterMove(const QList<Span> &Spans, int Move, int From, int To) const;
+    int KeptUpTo(const QList<Span> &Spans, int Move) const;
+    bool MovedBy(const QList<Span> &Spans, int &Move, QRect &Redrawn) const;
+
+    // Where the surface stands, in the window's pixels, and how far right of
+    // its left edge the widget starts.
+    QRect Placed;
+    int Covered = 0;
 
     // Measuring with the current font: every print asks for a line height.
     QFontMetricsF Metrics;
@@ -117,20 +139,19 @@ private:
     double PosX = 0;
     double PosY = 0;
     bool Painting = false;
-    // What the last whole paint drew, and whether a comparison with it is
-    // already on its way.
+    // What the widget shows, or is about to show once the paints asked for
+    // are done, and where its ink is; whether a comparison with it is
+    // already on its way; and the part of the widget painted to show the
+    // prints, which raises no Paint.
     QList<PrintedText> Shown;
+    QList<Span> ShownSpans;
     bool CheckPending = false;
+    QRegion Asked;
+    bool Resized = false;
     QHash<QString, ShapedText> ShapedTexts;
     // The last text looked up: most prints repeat the one before.
     QString LastShapedText;
     const ShapedText *LastShape = nullptr;
-    // The surface as the prints in Pictured draw it, at the screen's pixel
-    // ratio.
-    QImage Picture;
-    QList<PrintedText> Pictured;
-    QList<Span> PicturedSpans;
-    bool PictureValid = false;
     mutable QHash<QString, double> TextWidths;
     // What SetFont was last asked for: the ruler asks for its font again on
     // every drawing.

@@ -15,9 +15,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace platform {
 
@@ -75,9 +77,35 @@ QString ToParagraphs(const QString &Text) {
     return Result;
 }
 
+// The plain text layout with each line's shaping kept from one layout and
+// paint to the next: Qt's own layouts shape a line again for every paint,
+// and with the text area repainting its line on every key that is most of
+// what a key stroke costs. A line is shaped again only once it changes.
+class ShapingKeptLayout : public QPlainTextDocumentLayout {
+public:
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+protected:
+    // Lines made by the change (a break splits one in two) get layouts of
+    // their own here, before they are laid out for the first time.
+    void documentChanged(int From, int CharsRemoved, int CharsAdded) override {
+        const QTextDocument *Document = document();
+        const QTextBlock Last = Document->findBlock(From + CharsAdded);
+        for (QTextBlock Block = Document->findBlock(From); Block.isValid(); Block = Block.next()) {
+            Block.layout()->setCacheEnabled(true);
+            if (Block == Last)
+                break;
+        }
+        QPlainTextDocumentLayout::documentChanged(From, CharsRemoved, CharsAdded);
+    }
+};
+
 } // namespace
 
 TextBox::TextBox(QWidget *Parent) : TwipsGeometry<QPlainTextEdit>(Parent) {
+    auto *Document = new QTextDocument(this);
+    Document->setDocumentLayout(new ShapingKeptLayout(Document));
+    setDocument(Document);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QWidget>
+
+// Counts the paints a widget gets and gathers the parts they paint.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *Watched) { Watched->installEventFilter(this); }
+    int Count = 0;
+    QRegion Painted;
+    void Clear() {
+        Count = 0;
+        Painted = QRegion();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override {
+        if (Event->type() == QEvent::Paint) {
+            ++Count;
+            Painted += static_cast<QPaintEvent *>(Event)->region();
+        }
+        return false;
+    }
+};
+
+// The part of its window's backing store that Shown covers: the pixels the
+// screen is given. A widget Qt scrolled shows its moved pixels there, where
+// grabbing the widget would draw it all again.
+inline QImage ShownOnScreen(QWidget *Shown) {
+    QCoreApplication::processEvents();
+    QPaintDevice *Store = Shown->window()->backingStore()->paintDevice();
+    if (Store->devType() != QInternal::Image)
+        qFatal("the backing store holds no image");
+    const qreal Ratio = Shown->devicePixelRatio();
+    const QRect Area(Shown->mapTo(Shown->window(), QPoint()) * Ratio, Shown->size() * Ratio);
+    QImage Image = static_cast<QImage *>(Store)->copy(Area).convertToFormat(QImage::Format_RGB32);
+    Image.setDevicePixelRatio(Ratio);
+    return Image;
+}
