@@ -1,5 +1,6 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "misc/modMisc.h"
 #include "testfiles.h"
 
 #include <QClipboard>
@@ -263,8 +264,10 @@ void tst_sizelimit::separatorsAreLines() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(Window->txtText->Text(), QString(29992, 'x') + "\r\n\r\n");
-    QCOMPARE(Window->txtText->LineFromChar(-1), 1);
-    QCOMPARE(Window->txtText->CaretPos(), 29994);
+    float Col = 0, Row = 0;
+    modMisc::GetRowCol(Window->txtText, Col, Row);
+    QCOMPARE(Row, 2.0f);
+    QCOMPARE(Col, 1.0f);
     Act("type", "abcd");
     const QByteArray Kept = QByteArray(29992, 'x') + "\r\nabc\r\n";
     QCOMPARE(Window->txtText->Text(), QString::fromLatin1(Kept));
