@@ -44,7 +44,7 @@ void tst_msgbox::styles() {
     QTEST(Result, "Result");
     QCOMPARE(Catcher.Unexpected, 0);
     QCOMPARE(Catcher.Dialogs.size(), 1);
-    const DialogCatcher::Shown &Box = Catcher.Dialogs[0];
+    const DialogCatcher::ShownDialog &Box = Catcher.Dialogs[0];
     QCOMPARE(Box.Title, QStringLiteral("Quorvel"));
     QCOMPARE(Box.Text, QStringLiteral("First line\nSecond line"));
     QTEST(int(Box.Icon), "Icon");

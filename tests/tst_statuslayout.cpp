@@ -65,6 +65,9 @@ void tst_statuslayout::panelsFitTheirTexts() {
     Window->Status->Panel(QStringLiteral("col")).SetText(Col);
     QTest::qWait(20);
     const QList<StatusPanel> &Panels = Window->Status->Panels();
+    // The design's minimum widths, in twips.
+    const QList<int> MinWidths = {1440, 800, 400, 300, 400, 300};
+    QCOMPARE(Panels.size(), MinWidths.size());
     QCOMPARE(Panels[5].Widget()->geometry().right(), Window->Status->width() - 1);
     int Right = -1;
     for (int i = 0; i < Panels.size(); ++i) {
@@ -72,12 +75,12 @@ void tst_statuslayout::panelsFitTheirTexts() {
         const platform::PanelLabel *Label = Panel.Widget();
         // All but the first, the filler, fit their texts.
         const bool FitsText = i > 0;
-        QVERIFY(Label->width() >= TwipsToPixels(Panel.MinWidth()));
+        QVERIFY(Label->width() >= TwipsToPixels(MinWidths[i]));
         QVERIFY(Label->x() > Right);
         Right = Label->geometry().right();
         // A panel with nothing to show is as narrow as it may be.
         if (FitsText && Label->Text().isEmpty())
-            QCOMPARE(Label->width(), TwipsToPixels(Panel.MinWidth()));
+            QCOMPARE(Label->width(), TwipsToPixels(MinWidths[i]));
         if (FitsText)
             QVERIFY2(Label->contentsRect().width() >=
                          Label->fontMetrics().horizontalAdvance(Label->Text()),

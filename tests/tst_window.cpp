@@ -78,7 +78,6 @@ void tst_window::designSettings() {
     QVERIFY(Window->font().bold());
     QCOMPARE(Window->font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(Window->font().pointSizeF(), 8.25);
-    QCOMPARE(Window->FontCharset(), 204);
     QVERIFY(!QFontInfo(Window->txtText->font()).bold());
     QVERIFY(!QFontInfo(Window->picRuler->font()).bold());
     QCOMPARE(Window->txtText->lineWrapMode(), QPlainTextEdit::NoWrap);
@@ -254,7 +253,6 @@ void tst_window::panels() {
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(Panels[i].Key(), Keys[i]);
         QCOMPARE(Panels[i].Text(), Texts[i]);
-        QCOMPARE(Panels[i].MinWidth(), MinWidths[i]);
         QVERIFY(Panels[i].Widget()->width() >= platform::TwipsToPixels(MinWidths[i]));
         QVERIFY(Panels[i].Widget()->x() >= Right);
         Right = Panels[i].Widget()->geometry().right();

@@ -5,12 +5,12 @@
 namespace platform {
 
 namespace {
-const char *const EdgeProperty = "platform.dockedBottom";
+const char *const BottomHeightProperty = "platform.bottomBarHeight";
 }
 
 Docker::Docker(QWidget *Bar, DockEdge Edge, int Thickness)
     : QObject(Bar), Bar(Bar), Edge(Edge), Size(Thickness) {
-    Bar->setProperty(EdgeProperty, Edge == DockEdge::Bottom ? Thickness : 0);
+    Bar->setProperty(BottomHeightProperty, Edge == DockEdge::Bottom ? Thickness : 0);
     if (Bar->parentWidget() != nullptr)
         Bar->parentWidget()->installEventFilter(this);
     Dock();
@@ -26,7 +26,7 @@ void Docker::Dock() {
         int Bottom = 0;
         for (const QObject *Child : Parent->children())
             if (Child->isWidgetType())
-                Bottom += Child->property(EdgeProperty).toInt();
+                Bottom += Child->property(BottomHeightProperty).toInt();
         Bar->setGeometry(0, 0, Size, Parent->height() - Bottom);
     }
     // Docked bars stay in front of the controls placed on the window.
