@@ -60,6 +60,7 @@ void tst_msgbox::yesNoAnswersOnlyThroughButtons() {
     DialogCatcher Catcher;
     bool StillOpenAfterEscape = false, StillOpenAfterClose = false;
     Catcher.Expect([&](QDialog *Dialog) {
+        // Each time a while in which the box must not close.
         QTest::keyClick(Dialog, Qt::Key_Escape);
         QTest::qWait(50);
         StillOpenAfterEscape = Dialog->isVisible();
