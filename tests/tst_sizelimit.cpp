@@ -332,15 +332,6 @@ void tst_sizelimit::undoAndRedoAfterARefusal() {
     QCOMPARE(LoadedSize(Window->txtText->Text()), 29999);
 }
 
-void tst_sizelimit::savingIsNeverRefusedForSize() {
-    Window->txtText->SetText(QString(40000, 'x'));
-    DialogCatcher Catcher;
-    const QString Path = Dir->filePath("large.txt");
-    QVERIFY(Window->SaveText(Path));
-    QCOMPARE(ReadBytes(Path), QByteArray(40000, 'x') + "\r\n");
-    QCOMPARE(Catcher.Dialogs.size(), 0);
-}
-
 namespace {
 
 // Counts the drag moves a widget takes.
@@ -406,6 +397,15 @@ void tst_sizelimit::dragMoveNearTheLimit() {
     QVERIFY(Moves.Count >= 4);
     QCOMPARE(Text->Text(), "defabcgh" + Rest);
     QCOMPARE(Window->IsChanged(), true);
+}
+
+void tst_sizelimit::savingIsNeverRefusedForSize() {
+    Window->txtText->SetText(QString(40000, 'x'));
+    DialogCatcher Catcher;
+    const QString Path = Dir->filePath("large.txt");
+    QVERIFY(Window->SaveText(Path));
+    QCOMPARE(ReadBytes(Path), QByteArray(40000, 'x') + "\r\n");
+    QCOMPARE(Catcher.Dialogs.size(), 0);
 }
 
 QTEST_MAIN(tst_sizelimit)
