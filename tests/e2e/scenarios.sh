@@ -300,15 +300,15 @@ scenario_drag_move_at_size_limit() {
   click_at 27 45
   press shift+Right shift+Right shift+Right
   xdotool mousemove --window "$WINDOW" 38 45 mousedown 1
+  # At a hand's pace: each step of the drag is a move of its own.
   local x
   for x in 42 48 56 64 70 74; do
     xdotool mousemove --window "$WINDOW" "$x" 45
     sleep 0.05
   done
   xdotool mouseup 1
-  sleep 0.1
-  shot "moved"
   expect_text "defabcgh$rest"$'\n'
+  shot "moved"
   expect_bells 0
 }
 
