@@ -100,7 +100,7 @@ bool DialogCatcher::eventFilter(QObject *Watched, QEvent *Event) {
     auto *Dialog = qobject_cast<QDialog *>(Watched);
     if (Dialog == nullptr || !Dialog->isWindow())
         return false;
-    Shown Record;
+    ShownDialog Record;
     Record.ClassName = QString::fromLatin1(Dialog->metaObject()->className());
     Record.Title = Dialog->windowTitle();
     if (auto *Box = qobject_cast<QMessageBox *>(Dialog)) {

@@ -15,7 +15,8 @@ class DialogCatcher : public QObject {
 public:
     using Answer = std::function<void(QDialog *)>;
 
-    struct Shown {
+    // What a dialog showed as it opened.
+    struct ShownDialog {
         QString ClassName;
         QString Title;
         QString Text; // message boxes only
@@ -46,7 +47,7 @@ public:
     // in the background, so wait for what is expected.
     static QStringList Listed(QDialog *Dialog);
 
-    QList<Shown> Dialogs;
+    QList<ShownDialog> Dialogs;
     int Unexpected = 0;
     int Pending() const { return Answers.size(); }
 

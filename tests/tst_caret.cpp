@@ -204,7 +204,8 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
     // The caret moves on without a key or mouse-up: the panels stay at
     // column 2 until the next one.
     Select(5, 5);
-    QTest::qWait(50);
+    // Whatever the set-up left to paint is painted now, before the count.
+    Window->repaint();
     QCOMPARE(Window->HScrollPos(), 0);
     const QList<platform::PrintedText> Unscrolled = Window->picRuler->Printed();
     PaintCounter Paints(Window->picRuler);
@@ -235,13 +236,15 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
 }
 
 void tst_caret::typingDoesNotRedrawRuler() {
-    QTest::qWait(50);
+    // Whatever showing the window left to paint is painted now.
+    Window->repaint();
     const QList<platform::PrintedText> Ruler = Window->picRuler->Printed();
     QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
     QTest::keyClicks(Window->txtText, QStringLiteral("short line"));
     QTest::keyClick(Window->txtText, Qt::Key_Return);
     QTest::keyClicks(Window->txtText, QStringLiteral("and more"));
     QTest::keyClick(Window->txtText, Qt::Key_Home);
+    // Nothing to wait for: a while in which no paint of the ruler comes.
     QTest::qWait(100);
     QCOMPARE(Panel("col"), QStringLiteral("1"));
     QCOMPARE(Paints.count(), 0);

@@ -31,7 +31,7 @@ private slots:
 
 private:
     void Prepare(const QString &Before);
-    QString Token(const DialogCatcher::Shown &Shown) const;
+    QString Token(const DialogCatcher::ShownDialog &Shown) const;
     DialogCatcher::Answer AnswerFor(const QString &Token) const;
     QString Resolve(const QString &Name) const;
 
@@ -129,7 +129,7 @@ void tst_commands::Prepare(const QString &Before) {
     Catcher->Dialogs.clear();
 }
 
-QString tst_commands::Token(const DialogCatcher::Shown &Shown) const {
+QString tst_commands::Token(const DialogCatcher::ShownDialog &Shown) const {
     if (Shown.ClassName == "QMessageBox") {
         switch (Shown.Icon) {
         case QMessageBox::Question:
@@ -361,7 +361,7 @@ void tst_commands::commands() {
     }
 
     QStringList Shown;
-    for (const DialogCatcher::Shown &Dialog : Catcher->Dialogs)
+    for (const DialogCatcher::ShownDialog &Dialog : Catcher->Dialogs)
         Shown << Token(Dialog);
     QTEST(Shown, "Shown");
     QCOMPARE(Catcher->Unexpected, 0);
@@ -379,7 +379,7 @@ void tst_commands::commands() {
     }
 
     const bool HadFile = NameBefore != NoFile;
-    for (const DialogCatcher::Shown &Dialog : Catcher->Dialogs) {
+    for (const DialogCatcher::ShownDialog &Dialog : Catcher->Dialogs) {
         const QString Kind = Token(Dialog);
         if (Kind == "prompt") {
             QCOMPARE(Dialog.Text,
@@ -456,7 +456,7 @@ void tst_commands::openFailures() {
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Catcher->Pending(), 0);
     QStringList Shown;
-    for (const DialogCatcher::Shown &Dialog : Catcher->Dialogs)
+    for (const DialogCatcher::ShownDialog &Dialog : Catcher->Dialogs)
         Shown << Token(Dialog);
     QCOMPARE(Shown, Reason.isEmpty() ? QStringList({"prompt", "open"})
                                      : QStringList({"prompt", "open", "error"}));

@@ -104,7 +104,7 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     if (std::fgets(Line, sizeof Line, stdin) == nullptr)
         return 12;
     Window.Toolbar->ButtonWidget("save")->click();
-    for (const DialogCatcher::Shown &Box : Catcher.Dialogs.mid(1))
+    for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs.mid(1))
         std::printf("%s\n", qPrintable(Box.Text));
     return Catcher.Dialogs.size() == 1 && !Window.IsChanged() ? 0 : 13;
 }

@@ -108,7 +108,7 @@ void tst_filedialog::settingsAndCancel() {
     QCOMPARE(Ask(qint16(Action), FileName), QString());
     QCOMPARE(Catcher.Unexpected, 0);
     QCOMPARE(Catcher.Dialogs.size(), 1);
-    const DialogCatcher::Shown &Shown = Catcher.Dialogs[0];
+    const DialogCatcher::ShownDialog &Shown = Catcher.Dialogs[0];
     QCOMPARE(Shown.Title, "Title of the dialog");
     QCOMPARE(Shown.Folder, Dir->path());
     QCOMPARE(Shown.FileName, FileName);
@@ -259,7 +259,7 @@ void tst_filedialog::nameWithQuotesIsOneName() {
     QCOMPARE(Ask(qint16(Action)), Chosen.isEmpty() ? QString() : Dir->filePath(Chosen));
     QCOMPARE(Catcher.Unexpected, 0);
     QStringList Shown;
-    for (const DialogCatcher::Shown &Dialog : Catcher.Dialogs)
+    for (const DialogCatcher::ShownDialog &Dialog : Catcher.Dialogs)
         Shown << (Dialog.ClassName == "QMessageBox" ? "message" : "file dialog");
     QCOMPARE(Shown, Expected);
     if (Then == "replace") {

@@ -44,7 +44,7 @@ void tst_msgbox::styles() {
     QTEST(Result, "Result");
     QCOMPARE(Catcher.Unexpected, 0);
     QCOMPARE(Catcher.Dialogs.size(), 1);
-    const DialogCatcher::Shown &Box = Catcher.Dialogs[0];
+    const DialogCatcher::ShownDialog &Box = Catcher.Dialogs[0];
     QCOMPARE(Box.Title, QStringLiteral("Quorvel"));
     QCOMPARE(Box.Text, QStringLiteral("First line\nSecond line"));
     QTEST(int(Box.Icon), "Icon");
@@ -60,6 +60,7 @@ void tst_msgbox::yesNoAnswersOnlyThroughButtons() {
     DialogCatcher Catcher;
     bool StillOpenAfterEscape = false, StillOpenAfterClose = false;
     Catcher.Expect([&](QDialog *Dialog) {
+        // Each time a while in which the box must not close.
         QTest::keyClick(Dialog, Qt::Key_Escape);
         QTest::qWait(50);
         StillOpenAfterEscape = Dialog->isVisible();

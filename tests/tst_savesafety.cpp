@@ -284,7 +284,7 @@ void tst_savesafety::changeByAnotherProgram() {
     const int Asked = Command == "new" ? 2 : 1;
     QCOMPARE(Catcher->Dialogs.size(), Asked + (Answer.isEmpty() ? 0 : 1));
     if (!Answer.isEmpty()) {
-        const DialogCatcher::Shown &Question = Catcher->Dialogs.last();
+        const DialogCatcher::ShownDialog &Question = Catcher->Dialogs.last();
         QCOMPARE(Question.Title, "Quorvel");
         QCOMPARE(Question.Icon, QMessageBox::Question);
         QCOMPARE(Question.Buttons, QStringList({"Yes", "No"}));

@@ -1,14 +1,18 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "misc/modMisc.h"
 #include "testfiles.h"
 
 #include <QClipboard>
+#include <QDrag>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 // Loading refuses a file whose text reaches 30000 characters, every line
 // counted with its CR LF; the text area never lets an edit make a text of
@@ -26,6 +30,7 @@ private slots:
     void documentAtTheEdgeEditsAndSaves();
     void undoAndRedoAfterARefusal();
     void savingIsNeverRefusedForSize();
+    void dragMoveNearTheLimit();
 
 private:
     void Act(const QString &Action, const QString &Insert);
@@ -263,8 +268,10 @@ void tst_sizelimit::separatorsAreLines() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(Window->txtText->Text(), QString(29992, 'x') + "\r\n\r\n");
-    QCOMPARE(Window->txtText->LineFromChar(-1), 1);
-    QCOMPARE(Window->txtText->CaretPos(), 29994);
+    float Col = 0, Row = 0;
+    modMisc::GetRowCol(Window->txtText, Col, Row);
+    QCOMPARE(Row, 2.0f);
+    QCOMPARE(Col, 1.0f);
     Act("type", "abcd");
     const QByteArray Kept = QByteArray(29992, 'x') + "\r\nabc\r\n";
     QCOMPARE(Window->txtText->Text(), QString::fromLatin1(Kept));
@@ -323,6 +330,73 @@ void tst_sizelimit::undoAndRedoAfterARefusal() {
     QCOMPARE(Window->txtText->Text(), QString(29988, 'x') + "123456789\r\n");
     QTest::keyClicks(Window->txtText, "0");
     QCOMPARE(LoadedSize(Window->txtText->Text()), 29999);
+}
+
+namespace {
+
+// Counts the drag moves a widget takes.
+class DragMoves : public QObject {
+public:
+    explicit DragMoves(QWidget *Target) { Target->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override {
+        Count += Event->type() == QEvent::DragMove;
+        return false;
+    }
+};
+
+} // namespace
+
+// A selection dragged with the mouse to another place in the text moves
+// it: the text keeps its size, so a move one character under the limit is
+// let in, where the same characters dropped from elsewhere would pass it.
+// The drag is the window system's own, which the offscreen platform does
+// not run.
+void tst_sizelimit::dragMoveNearTheLimit() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("a drag needs a window system that runs it (tst_sizelimit_xcb)");
+    platform::TextBox *Text = Window->txtText;
+    const QString Rest = QString(29999 - 8 - 2, 'x') + "\r\n";
+    Text->SetText("abcdefgh" + Rest);
+    Window->SetChanged(false);
+    PutCaret(3, 3);
+    QWidget *Area = Text->viewport();
+    QWindow *Shown = Window->windowHandle();
+    auto AtChar = [&](int Position) {
+        QTextCursor At = Text->textCursor();
+        At.setPosition(Position);
+        return Area->mapTo(Window, Text->cursorRect(At).center());
+    };
+    const QPoint From = AtChar(1) + QPoint(2, 0);
+    const QPoint To = AtChar(6);
+    DragMoves Moves(Area);
+    bool Dropped = false;
+    // The drag runs an event loop of its own from the move that starts it
+    // on: the rest of the gesture is made from within that loop. Each move
+    // is answered by the window system before the next is sent.
+    QTimer Gesture;
+    Gesture.setInterval(10);
+    connect(&Gesture, &QTimer::timeout, this, [&] {
+        if (Text->findChild<QDrag *>() == nullptr)
+            return;
+        Gesture.stop();
+        for (int Step = 1; Step <= 4; ++Step) {
+            QTest::mouseMove(Shown, From + (To - From) * Step / 4);
+            if (!QTest::qWaitFor([&] { return Moves.Count >= Step; }, 2000))
+                break;
+        }
+        QTest::mouseRelease(Shown, Qt::LeftButton, {}, To);
+        Dropped = true;
+    });
+    QTest::mousePress(Shown, Qt::LeftButton, {}, From);
+    Gesture.start();
+    QTest::mouseMove(Shown, From + QPoint(QApplication::startDragDistance() + 4, 0));
+    QTRY_VERIFY(Dropped);
+    QVERIFY(Moves.Count >= 4);
+    QCOMPARE(Text->Text(), "defabcgh" + Rest);
+    QCOMPARE(Window->IsChanged(), true);
 }
 
 void tst_sizelimit::savingIsNeverRefusedForSize() {

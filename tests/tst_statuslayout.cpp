@@ -63,21 +63,24 @@ void tst_statuslayout::panelsFitTheirTexts() {
     Window->resize(WindowWidth, 307);
     Window->Status->Panel(QStringLiteral("row")).SetText(Row);
     Window->Status->Panel(QStringLiteral("col")).SetText(Col);
-    QTest::qWait(20);
     const QList<StatusPanel> &Panels = Window->Status->Panels();
-    QCOMPARE(Panels[5].Widget()->geometry().right(), Window->Status->width() - 1);
+    // The design's minimum widths, in twips.
+    const QList<int> MinWidths = {1440, 800, 400, 300, 400, 300};
+    QCOMPARE(Panels.size(), MinWidths.size());
+    QTRY_COMPARE(Window->Status->width(), WindowWidth);
+    QTRY_COMPARE(Panels[5].Widget()->geometry().right(), Window->Status->width() - 1);
     int Right = -1;
     for (int i = 0; i < Panels.size(); ++i) {
         const StatusPanel &Panel = Panels[i];
         const platform::PanelLabel *Label = Panel.Widget();
         // All but the first, the filler, fit their texts.
         const bool FitsText = i > 0;
-        QVERIFY(Label->width() >= TwipsToPixels(Panel.MinWidth()));
+        QVERIFY(Label->width() >= TwipsToPixels(MinWidths[i]));
         QVERIFY(Label->x() > Right);
         Right = Label->geometry().right();
         // A panel with nothing to show is as narrow as it may be.
         if (FitsText && Label->Text().isEmpty())
-            QCOMPARE(Label->width(), TwipsToPixels(Panel.MinWidth()));
+            QCOMPARE(Label->width(), TwipsToPixels(MinWidths[i]));
         if (FitsText)
             QVERIFY2(Label->contentsRect().width() >=
                          Label->fontMetrics().horizontalAdvance(Label->Text()),
@@ -93,18 +96,18 @@ void tst_statuslayout::panelsFitTheirTexts() {
 void tst_statuslayout::textOfTheSameWidthMovesNothing() {
     platform::StatusBar *Status = Window->Status;
     Status->Panel(QStringLiteral("col")).SetText(QStringLiteral("12"));
-    QTest::qWait(20);
+    QTRY_COMPARE(Status->Panels()[5].Widget()->geometry().right(), Status->width() - 1);
     QList<QRect> Before;
     for (const StatusPanel &Panel : Status->Panels())
         Before << Panel.Widget()->geometry();
     Status->Panel(QStringLiteral("col")).SetText(QStringLiteral("34"));
+    // A while in which nothing may move.
     QTest::qWait(20);
     for (int i = 0; i < Status->Panels().size(); ++i)
         QCOMPARE(Status->Panels()[i].Widget()->geometry(), Before[i]);
     // A wider text widens its panel, at the filler's cost.
     Status->Panel(QStringLiteral("col")).SetText(QStringLiteral("123456789"));
-    QTest::qWait(20);
-    QVERIFY(Status->Panels()[5].Widget()->width() > Before[5].width());
+    QTRY_VERIFY(Status->Panels()[5].Widget()->width() > Before[5].width());
     QVERIFY(Status->Panels()[0].Widget()->width() < Before[0].width());
     QCOMPARE(Status->Panels()[5].Widget()->geometry().right(), Before[5].right());
 }
@@ -146,7 +149,6 @@ void tst_statuslayout::panelDrawsItsTextAsALabel() {
         Panel.Widget()->grab();
         Panel.SetText(Texts.last());
     }
-    QTest::qWait(20);
     platform::PanelLabel *Shown = Panel.Widget();
     QLabel Plain(Shown->Text(), Window->Status);
     Plain.setFrameStyle(Shown->frameStyle());
@@ -154,9 +156,10 @@ void tst_statuslayout::panelDrawsItsTextAsALabel() {
     // A panel fills its background itself.
     Plain.setAutoFillBackground(true);
     Plain.setContentsMargins(Shown->contentsMargins());
+    // The panel is as wide as the label would want to be, once the bar has
+    // laid it out for its last text.
+    QTRY_COMPARE(Shown->width(), std::max(Plain.sizeHint().width(), Shown->minimumWidth()));
     Plain.setGeometry(Shown->geometry());
-    // The panel is as wide as the label would want to be.
-    QCOMPARE(Shown->width(), std::max(Plain.sizeHint().width(), Shown->minimumWidth()));
     const QImage Expected = Plain.grab().toImage();
     const QImage Drawn = Shown->grab().toImage();
     QCOMPARE(Drawn.size(), Expected.size());

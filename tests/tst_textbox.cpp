@@ -35,8 +35,6 @@ private slots:
     void setRaisesChangeOnce();
     void pasteLineBreaks_data();
     void pasteLineBreaks();
-    void positions_data();
-    void positions();
     void events();
     void fontAdvancesEightPixels();
     void scrollPositionInPixels();
@@ -168,47 +166,6 @@ void tst_textbox::pasteLineBreaks() {
     for (qint32 Line = 0; Box->LineIndex(Line) >= 0; ++Line)
         Starts << Box->LineIndex(Line);
     QTEST(Starts, "LineStarts");
-}
-
-void tst_textbox::positions_data() {
-    QTest::addColumn<int>("Anchor"); // document positions
-    QTest::addColumn<int>("Position");
-    QTest::addColumn<int>("Start"); // CR LF text indexes
-    QTest::addColumn<int>("End");
-    QTest::addColumn<int>("Caret");
-    QTest::addColumn<int>("Line");      // line of the selection's start
-    QTest::addColumn<int>("LineStart"); // start of the caret's line
-    // "abc" CR LF "defgh" CR LF "" CR LF "ij"
-    QTest::newRow("start") << 0 << 0 << 0 << 0 << 0 << 0 << 0;
-    QTest::newRow("end of line 1") << 3 << 3 << 3 << 3 << 3 << 0 << 0;
-    QTest::newRow("line 2 col 3") << 6 << 6 << 7 << 7 << 7 << 1 << 5;
-    QTest::newRow("empty line") << 10 << 10 << 12 << 12 << 12 << 2 << 12;
-    QTest::newRow("last line end") << 13 << 13 << 16 << 16 << 16 << 3 << 14;
-    QTest::newRow("down 1 to 3") << 1 << 11 << 1 << 14 << 14 << 0 << 14;
-    QTest::newRow("up 3 to 1") << 11 << 1 << 1 << 14 << 1 << 0 << 0;
-}
-
-void tst_textbox::positions() {
-    QFETCH(int, Anchor);
-    QFETCH(int, Position);
-    Box->SetText(QStringLiteral("abc\r\ndefgh\r\n\r\nij"));
-    PlaceCaret(Anchor, Position);
-    qint32 S = -1, E = -1;
-    Box->GetSel(S, E);
-    QTEST(int(S), "Start");
-    QTEST(int(E), "End");
-    QTEST(int(Box->CaretPos()), "Caret");
-    QTEST(int(Box->LineFromChar(-1)), "Line");
-    QTEST(int(Box->LineIndex(-1)), "LineStart");
-    // A CR LF index names its line whatever part of the line it is in.
-    QCOMPARE(Box->LineFromChar(4), 0); // the LF after "abc"
-    QCOMPARE(Box->LineFromChar(5), 1);
-    QCOMPARE(Box->LineFromChar(14), 3);
-    // Every index, from a caret on any line: the caret's own line is
-    // answered another way than the others.
-    for (int i = 0; i <= 20; ++i)
-        QCOMPARE(Box->LineFromChar(i), i < 5 ? 0 : i < 12 ? 1 : i < 14 ? 2 : 3);
-    QCOMPARE(Box->LineIndex(3), 14);
 }
 
 void tst_textbox::events() {

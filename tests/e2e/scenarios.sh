@@ -283,6 +283,35 @@ scenario_typing_at_size_limit() {
   [ -z "$(find_window '^Quorvel$')" ] || fail "New asked to save a document that did not change"
 }
 
+# One character under the limit, a selection dragged with the mouse to
+# another place in the same line moves there without a beep: a move keeps
+# the text's size, where the same characters inserted would pass the limit.
+scenario_drag_move_at_size_limit() {
+  local rest
+  rest=$(head -c 29989 /dev/zero | tr '\0' 'x')
+  printf 'abcdefgh%s' "$rest" >"$DOCS/edge.txt"
+  start_scrivlo
+  click_button open
+  in_file_dialog 'Edit file' edge.txt
+  expect_caption "Scrivlo / $DOCS/edge.txt"
+  start_bells
+  # The first line's characters are 8 pixels wide from x 26 on, its middle
+  # at y 45: "abc" selected, then dragged by its "b" to after the "f".
+  click_at 27 45
+  press shift+Right shift+Right shift+Right
+  xdotool mousemove --window "$WINDOW" 38 45 mousedown 1
+  # At a hand's pace: each step of the drag is a move of its own.
+  local x
+  for x in 42 48 56 64 70 74; do
+    xdotool mousemove --window "$WINDOW" "$x" 45
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  expect_text "defabcgh$rest"$'\n'
+  shot "moved"
+  expect_bells 0
+}
+
 # put_clipboard TEXT: TEXT in the clipboard, as another program copies it.
 put_clipboard() {
   printf '%s' "$1" | xclip -selection clipboard -i

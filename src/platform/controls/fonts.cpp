@@ -26,19 +26,19 @@ QString FixedPitchFamily() {
 // proportional face. Worked out once a name: every drawing of the ruler
 // asks for its font again.
 QStringList FamiliesFor(const QFont &Font) {
-    static QHash<QString, QStringList> Known;
+    static QHash<QString, QStringList> FamiliesByName;
     const QString Name = Font.family();
-    auto Found = Known.constFind(Name);
-    if (Found == Known.constEnd()) {
+    auto Cached = FamiliesByName.constFind(Name);
+    if (Cached == FamiliesByName.constEnd()) {
         QStringList Families{Name};
         if (!QFontInfo(Font).fixedPitch()) {
             const QString Fixed = FixedPitchFamily();
             if (!Fixed.isEmpty())
                 Families << Fixed;
         }
-        Found = Known.insert(Name, Families);
+        Cached = FamiliesByName.insert(Name, Families);
     }
-    return *Found;
+    return *Cached;
 }
 
 } // namespace

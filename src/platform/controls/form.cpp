@@ -62,12 +62,11 @@ void Form::SetBackColor(QColor Color) {
     setAutoFillBackground(true);
 }
 
-void Form::SetFont(const QString &Name, double Size, bool Bold, qint16 CharacterSet) {
+void Form::SetFont(const QString &Name, double Size, bool Bold, qint16) {
     QFont Font(Name);
     Font.setPointSizeF(Size);
     Font.setBold(Bold);
     setFont(Font);
-    Charset = CharacterSet;
 }
 
 void Form::CenterOnScreen() {

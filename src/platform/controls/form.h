@@ -37,9 +37,8 @@ public:
     void SetIcon(const QString &Name);
     void SetBackColor(QColor Color);
     // The window's default font. Qt draws all text from Unicode, so the
-    // character set picks no glyphs; it is kept as the design gave it.
+    // character set picks no glyphs and is not used.
     void SetFont(const QString &Name, double Size, bool Bold, qint16 CharacterSet);
-    qint16 FontCharset() const { return Charset; }
     // Places the window in the middle of its screen's free area.
     void CenterOnScreen();
     FormWindowState WindowState() const;
@@ -64,9 +63,6 @@ protected:
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dragMoveEvent(QDragMoveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
-
-private:
-    qint16 Charset = 0;
 };
 
 } // namespace platform

@@ -87,14 +87,10 @@ QMessageBox::Icon IconOf(int Style) {
 }
 
 // The window the box belongs to, so that it opens centred over it and the
-// window manager keeps it above it: the active window, or, when none is
-// active yet because a dialog has just closed and the focus has not come
-// back, the application's one visible top-level window.
+// window manager keeps it above it: the application's one visible top-level
+// window. Boxes are shown only once a dialog has closed, when the focus may
+// not have come back to any window yet.
 QWidget *OwnerWindow() {
-    if (QWidget *Active = QApplication::activeModalWidget())
-        return Active;
-    if (QWidget *Active = QApplication::activeWindow())
-        return Active;
     for (QWidget *TopLevel : QApplication::topLevelWidgets())
         if (TopLevel->isVisible() && TopLevel->windowType() == Qt::Window)
             return TopLevel;

@@ -71,7 +71,8 @@ QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object) {
 
 } // namespace
 
-PanelLabel::PanelLabel(const QString &Text, StatusBar *Bar) : QFrame(Bar), Bar(Bar), Shown(Text) {
+PanelLabel::PanelLabel(const QString &Text, StatusBar *Bar)
+    : QFrame(Bar), Bar(Bar), PanelText(Text) {
     QAccessible::installFactory(PanelFactory);
     setFrameStyle(PanelFrame);
     // A panel paints every pixel of itself, the background in the bar's
@@ -82,9 +83,9 @@ PanelLabel::PanelLabel(const QString &Text, StatusBar *Bar) : QFrame(Bar), Bar(B
 }
 
 void PanelLabel::SetText(const QString &Text) {
-    if (Text == Shown)
+    if (Text == PanelText)
         return;
-    Shown = Text;
+    PanelText = Text;
     // The bar moves the panels at once where the width changes, which
     // repaints this one whole; else the frame around the text stays.
     Bar->TextChanged(this);
@@ -130,7 +131,7 @@ void PanelLabel::Draw(QPainter &Painter) {
     const QRect Room =
         contentsRect().adjusted(fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2, 0, 0, 0);
     style()->drawItemText(&Painter, Room, TextFlags(layoutDirection()), palette(), isEnabled(),
-                          Shown, foregroundRole());
+                          PanelText, foregroundRole());
 }
 
 // The row and column panels show the same few numbers again and again:
@@ -143,8 +144,8 @@ void PanelLabel::paintEvent(QPaintEvent *Event) {
         Drawn.clear();
         DrawnRatio = Ratio;
     }
-    auto Found = Drawn.constFind(Shown);
-    if (Found == Drawn.cend()) {
+    auto Drawing = Drawn.constFind(PanelText);
+    if (Drawing == Drawn.cend()) {
         if (Drawn.size() > 200)
             Drawn.clear();
         QPixmap Picture(size() * Ratio);
@@ -152,15 +153,14 @@ void PanelLabel::paintEvent(QPaintEvent *Event) {
         QPainter Into(&Picture);
         Draw(Into);
         Into.end();
-        Found = Drawn.insert(Shown, Picture);
+        Drawing = Drawn.insert(PanelText, Picture);
     }
     const QRect Area = Event->rect();
-    Painter.drawPixmap(Area, *Found,
+    Painter.drawPixmap(Area, *Drawing,
                        QRectF(QPointF(Area.topLeft()) * Ratio, QSizeF(Area.size()) * Ratio));
 }
 
-StatusPanel::StatusPanel(const QString &Key, PanelLabel *Label, int MinWidthTwips)
-    : PanelKey(Key), Label(Label), MinWidthTwips(MinWidthTwips) {}
+StatusPanel::StatusPanel(const QString &Key, PanelLabel *Label) : PanelKey(Key), Label(Label) {}
 
 QString StatusPanel::Text() const {
     return Label != nullptr ? Label->Text() : QString();
@@ -177,7 +177,7 @@ void StatusPanel::SetCaption(const StatusPanel &Caption) {
 }
 
 StatusBar::StatusBar(QWidget *Parent, int HeightTwips)
-    : QWidget(Parent), Nowhere(QString(), nullptr, 0) {
+    : QWidget(Parent), UnknownKeyPanel(QString(), nullptr) {
     SetAccessibleRole(this, QAccessible::StatusBar);
     new Docker(this, DockEdge::Bottom, TwipsToPixels(HeightTwips));
 }
@@ -188,7 +188,7 @@ void StatusBar::AddPanel(const QString &Key, const QString &Text, PanelSize Auto
     Label->setMinimumWidth(TwipsToPixels(MinWidthTwips));
     // No accessible name of its own: a panel is read out as the text it
     // shows, and announces each change of it.
-    Entries.append(StatusPanel(Key, Label, MinWidthTwips));
+    Entries.append(StatusPanel(Key, Label));
     Sizings.append(AutoSize);
     Label->show();
     // A bar still being built is laid out once, when it shows.
@@ -231,9 +231,9 @@ int MeasuredWidth(const PanelLabel *Label, const QString &Text) {
 // known by the text and the panel's minimum width.
 int StatusBar::FitWidth(const PanelLabel *Label) {
     const QPair<int, QString> Key(Label->minimumWidth(), Label->Text());
-    const auto Known = FitWidths.constFind(Key);
-    if (Known != FitWidths.cend())
-        return *Known;
+    const auto Measured = FitWidths.constFind(Key);
+    if (Measured != FitWidths.cend())
+        return *Measured;
     if (FitWidths.size() > 1000)
         FitWidths.clear();
     const int Width = MeasuredWidth(Label, Label->Text());
@@ -295,7 +295,7 @@ StatusPanel &StatusBar::Panel(const QString &Key) {
     for (StatusPanel &Entry : Entries)
         if (!Key.isEmpty() && Entry.Key() == Key)
             return Entry;
-    return Nowhere;
+    return UnknownKeyPanel;
 }
 
 double StatusBar::Height() const {

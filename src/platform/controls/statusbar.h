@@ -29,7 +29,7 @@ class PanelLabel : public QFrame {
 public:
     PanelLabel(const QString &Text, StatusBar *Bar);
 
-    const QString &Text() const { return Shown; }
+    const QString &Text() const { return PanelText; }
     void SetText(const QString &Text);
     // The panel whose text names what this one shows ("Row" for the row's
     // number), and the panel this one names.
@@ -46,7 +46,7 @@ private:
     void Draw(QPainter &Painter);
 
     StatusBar *Bar;
-    QString Shown;
+    QString PanelText;
     QPointer<PanelLabel> CaptionPanel;
     QPointer<PanelLabel> CaptionedPanel;
     QHash<QString, QPixmap> Drawn;
@@ -55,7 +55,7 @@ private:
 
 class StatusPanel {
 public:
-    StatusPanel(const QString &Key, PanelLabel *Label, int MinWidthTwips);
+    StatusPanel(const QString &Key, PanelLabel *Label);
 
     const QString &Key() const { return PanelKey; }
     QString Text() const;
@@ -63,13 +63,11 @@ public:
     // Assistive tools read this panel together with Caption, the panel
     // that says what it shows: "Row 2", not a lone "2".
     void SetCaption(const StatusPanel &Caption);
-    int MinWidth() const { return MinWidthTwips; }
     PanelLabel *Widget() const { return Label; }
 
 private:
     QString PanelKey;
     PanelLabel *Label;
-    int MinWidthTwips;
 };
 
 // A status bar docked to its window's bottom edge, made of text panels laid
@@ -102,7 +100,7 @@ private:
 
     QList<StatusPanel> Entries;
     QList<PanelSize> Sizings;
-    StatusPanel Nowhere;
+    StatusPanel UnknownKeyPanel;
     QList<int> Widths;
     QHash<QPair<int, QString>, int> FitWidths;
 };

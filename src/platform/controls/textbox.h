@@ -25,15 +25,13 @@ public:
     double FontSize() const { return font().pointSizeF(); }
     void SetFont(const QString &Name, double Size);
 
-    // Line of the character at CharIndex, or of the selection's start when
-    // CharIndex is -1.
-    qint32 LineFromChar(qint32 CharIndex) const;
-    void GetSel(qint32 &Start, qint32 &End) const;
+    // The caret: the end of the selection the user moves.
+    qint32 CaretPos() const;
+    // The 0-based number of the caret's line.
+    qint32 CaretLine() const;
     // Index of the first character of Line, or of the caret's line when
     // Line is -1.
     qint32 LineIndex(qint32 Line) const;
-    // The caret: the end of the selection the user moves.
-    qint32 CaretPos() const;
     // Horizontal scroll offset of the content, in pixels. It only ever
     // stands on a whole number of columns of ScrollColumn pixels.
     qint32 HScrollPos() const;
@@ -44,7 +42,8 @@ public:
 
     // Refuses as a whole, with a beep, every edit of the user's that would
     // make the text reach Limit characters as loading counts them once it
-    // is saved: every line with its CR LF. SetText is not limited.
+    // is saved: every line with its CR LF. SetText is not limited: the
+    // editor sets only texts under the limit.
     void SetSizeLimit(qint32 Limit);
 
 signals:
@@ -75,21 +74,21 @@ private:
     // The caret's line, as the row and column panels ask for it on every
     // key down and key up: looked up once for a caret position and kept
     // until the text changes.
-    struct CaretLine {
-        int Position = -1; // of the caret in the document; -1: not known
+    struct LineOfCaret {
+        int Position = -1; // of the caret in the document; -1: not looked up
         qint32 Number = 0;
-        qint32 Start = 0;  // the line's first character, CR LF counted
-        qint32 Length = 0; // the line's characters and its break, as the document has them
-        bool Last = false;
+        qint32 Start = 0; // the line's first character, CR LF counted
     };
-    const CaretLine &Caret() const;
-    mutable CaretLine Known;
+    const LineOfCaret &LookUpCaretLine() const;
+    mutable LineOfCaret LastCaretLine;
     int OnColumn(int Pos) const;
     void SnapScrollRange(int Min, int Max);
     void HScrollChanged(int Pos);
 
-    // The size limit: what a key inserts, the size an edit leaves, and
-    // whether that size may be reached.
+    // Every line break the user can make as a plain paragraph break.
+    static QString ToParagraphs(const QString &Text);
+    // The size limit (textbox_limit.cpp): what a key inserts, the size an
+    // edit leaves, and whether that size may be reached.
     QString KeyInsertion(const QKeyEvent *Event) const;
     qint64 SizeAfter(int From, int To, const QString &Inserted) const;
     qint64 SizeAfterMove(int To) const;

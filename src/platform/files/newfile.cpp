@@ -19,12 +19,12 @@ namespace {
 // folder has refused that as too long, the name is cut short at the start
 // of a character so as to fit the longest name the folder takes; only then
 // is that limit asked for, as nearly every name fits.
-QByteArray TempName(const Folder &In, const QByteArray &Name, bool Fit) {
+QByteArray TempName(const Folder &In, const QByteArray &Name, bool ShortenToFit) {
     static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray Suffix(".");
     for (int Letter = 0; Letter < 6; ++Letter)
         Suffix += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters) - 1)];
-    if (!Fit)
+    if (!ShortenToFit)
         return Name + Suffix;
     long Longest = ::fpathconf(In.Get(), _PC_NAME_MAX);
     if (Longest <= 0)
@@ -101,15 +101,15 @@ NewFile::NewFile(const Folder &In, const QByteArray &ForName, mode_t Mode)
 }
 
 void NewFile::MakeNamed(mode_t Mode) {
-    bool Fit = false;
+    bool ShortenToFit = false;
     for (int Attempt = 0; Attempt < 100 && File < 0; ++Attempt) {
-        const QByteArray Candidate = TempName(In, ForName, Fit);
+        const QByteArray Candidate = TempName(In, ForName, ShortenToFit);
         File = ::openat(In.Get(), Candidate.constData(),
                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode);
         if (File >= 0)
             OwnName = Candidate;
-        else if (errno == ENAMETOOLONG && !Fit)
-            Fit = true;
+        else if (errno == ENAMETOOLONG && !ShortenToFit)
+            ShortenToFit = true;
         else if (errno != EEXIST)
             break;
     }
@@ -133,14 +133,14 @@ bool NewFile::Link(const QByteArray &Name) const {
 // No call puts an unnamed file in the place of a name: it is given a name
 // of its own first, and only for as long as the rename takes.
 void NewFile::Replace() {
-    bool Fit = false;
+    bool ShortenToFit = false;
     for (int Attempt = 0; Unnamed && Attempt < 100; ++Attempt) {
-        const QByteArray Candidate = TempName(In, ForName, Fit);
+        const QByteArray Candidate = TempName(In, ForName, ShortenToFit);
         if (Link(Candidate)) {
             OwnName = Candidate;
             Unnamed = false;
-        } else if (errno == ENAMETOOLONG && !Fit) {
-            Fit = true;
+        } else if (errno == ENAMETOOLONG && !ShortenToFit) {
+            ShortenToFit = true;
         } else if (errno != EEXIST) {
             throw SystemError(errno);
         }

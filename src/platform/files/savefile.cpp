@@ -41,14 +41,14 @@ struct OpenFile {
     struct stat Info {};
 };
 
-// Opens the regular file that Found (open only as a path) is, without
+// Opens the regular file that PathOnly (open only as a path) is, without
 // opening a fifo or a device.
-void OpenFound(int Found, OpenFile &File) {
-    if (::fstat(Found, &File.Info) != 0)
+void OpenThroughPath(int PathOnly, OpenFile &File) {
+    if (::fstat(PathOnly, &File.Info) != 0)
         throw SystemError(errno);
     if (!S_ISREG(File.Info.st_mode))
         throw NotRegular(S_ISDIR(File.Info.st_mode));
-    const QByteArray Self = Descriptor(Found);
+    const QByteArray Self = Descriptor(PathOnly);
     File.Fd.Reset(::open(Self.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC));
     File.Readable = File.Fd.Get() >= 0;
     if (!File.Readable && errno == EACCES)
@@ -83,9 +83,9 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
     const QByteArray Name = QFile::encodeName(Path);
     OpenFile File;
     {
-        const Handle Found(::open(Name.constData(), O_PATH | O_CLOEXEC));
-        if (Found.Get() >= 0) {
-            OpenFound(Found.Get(), File);
+        const Handle PathOnly(::open(Name.constData(), O_PATH | O_CLOEXEC));
+        if (PathOnly.Get() >= 0) {
+            OpenThroughPath(PathOnly.Get(), File);
         } else {
             if (errno != ENOENT)
                 throw SystemError(errno);
@@ -104,7 +104,7 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
                                      O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
             if (Made.Get() < 0)
                 throw SystemError(errno);
-            OpenFound(Made.Get(), File);
+            OpenThroughPath(Made.Get(), File);
         }
     }
     const SplitPath Place = PlaceOf(File);
