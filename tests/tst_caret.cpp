@@ -236,7 +236,9 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
 }
 
 void tst_caret::typingDoesNotRedrawRuler() {
-    // Whatever showing the window left to paint is painted now.
+    // Whatever showing the window left to paint (the expose that follows
+    // the first show included) is painted now.
+    QCoreApplication::processEvents();
     Window->repaint();
     const QList<platform::PrintedText> Ruler = Window->picRuler->Printed();
     QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
