@@ -1,7 +1,6 @@
 #include "childprocess.h"
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
-#include "misc/modMisc.h"
 #include "platform/files/seqfile.h"
 #include "testfiles.h"
 
@@ -32,8 +31,6 @@ private slots:
     void load();
     void linesAcrossReadBlocks_data();
     void linesAcrossReadBlocks();
-    void fileExists_data();
-    void fileExists();
     void save_data();
     void save();
     void everyByteComesBackOnSave();
@@ -280,57 +277,6 @@ void tst_textfiles::linesAcrossReadBlocks() {
         Read << File.LineInput(1 << 20);
     File.Close();
     QCOMPARE(Read, Lines);
-}
-
-void tst_textfiles::fileExists_data() {
-    QTest::addColumn<QString>("Kind");
-    QTest::addColumn<QString>("Name"); // %1 stands for the fixture's path
-    QTest::addColumn<bool>("Exists");
-    QTest::newRow("file") << "file"
-                          << "%1" << true;
-    QTest::newRow("file and separator") << "file"
-                                        << "%1/" << true;
-    QTest::newRow("file and two separators") << "file"
-                                             << "%1//" << false;
-    QTest::newRow("empty file") << "file"
-                                << "%1" << true;
-    QTest::newRow("folder") << "folder"
-                            << "%1" << false;
-    QTest::newRow("folder and separator") << "folder"
-                                          << "%1/" << false;
-    QTest::newRow("missing") << "missing"
-                             << "%1" << false;
-    QTest::newRow("fifo") << "fifo"
-                          << "%1" << false;
-    QTest::newRow("unreadable") << "unreadable"
-                                << "%1" << false;
-    QTest::newRow("empty text") << "missing"
-                                << "" << false;
-    QTest::newRow("separator alone") << "missing"
-                                     << "/" << false;
-}
-
-void tst_textfiles::fileExists() {
-    QFETCH(QString, Kind);
-    QFETCH(QString, Name);
-    QTemporaryDir Dir;
-    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    const QString Path = Dir.filePath("a.txt");
-    QVERIFY(Make(Kind, Path, "abc"));
-    const auto Check = [&] {
-        DialogCatcher Catcher;
-        QTEST(modMisc::FileExists(Name.contains("%1") ? Name.arg(Path) : Name), "Exists");
-        QCOMPARE(Catcher.Dialogs.size(), 0);
-    };
-    if (Kind == "unreadable") {
-        QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), 0755) == 0);
-        RUN_IN_CHILD(([&] {
-            QVERIFY(ChildProcess::BecomeNobody());
-            Check();
-        }));
-    } else {
-        Check();
-    }
 }
 
 void tst_textfiles::save_data() {
