@@ -2,7 +2,7 @@
 
 #include "misc/modMisc.h"
 #include "platform/controls/msgbox.h"
-#include "platform/files/app.h"
+#include "platform/app.h"
 
 namespace {
 

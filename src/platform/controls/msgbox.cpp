@@ -1,7 +1,7 @@
 #include "platform/controls/msgbox.h"
 
 #include "platform/controls/placement.h"
-#include "platform/files/app.h"
+#include "platform/app.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
