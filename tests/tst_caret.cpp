@@ -1,5 +1,6 @@
 #include "editor/fTextEdit.h"
 #include "scrolling.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -291,5 +292,5 @@ void tst_caret::contextMenuEditShowsCaret() {
     QTEST(Panel("col"), "Col");
 }
 
-QTEST_MAIN(tst_caret)
+SCRIVLO_TEST_MAIN(tst_caret)
 #include "tst_caret.moc"

@@ -1,4 +1,5 @@
 #include "platform/controls/picturebox.h"
+#include "testmain.h"
 
 #include <QFontInfo>
 #include <QSignalSpy>
@@ -290,5 +291,5 @@ void tst_picturebox::changedPrintsShowAsDrawnWhole() {
     QCOMPARE(Shown, Whole);
 }
 
-QTEST_MAIN(tst_picturebox)
+SCRIVLO_TEST_MAIN(tst_picturebox)
 #include "tst_picturebox.moc"

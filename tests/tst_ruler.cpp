@@ -1,6 +1,7 @@
 #include "editor/fTextEdit.h"
 #include "platform/controls/fonts.h"
 #include "scrolling.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -655,5 +656,5 @@ void tst_ruler::textShowsWholeColumns() {
             QCOMPARE(Image.pixelColor(Origin + QPoint(x, y)), Blank);
 }
 
-QTEST_MAIN(tst_ruler)
+SCRIVLO_TEST_MAIN(tst_ruler)
 #include "tst_ruler.moc"

@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "testfiles.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -334,5 +335,5 @@ void tst_sizelimit::savingIsNeverRefusedForSize() {
     QCOMPARE(Catcher.Dialogs.size(), 0);
 }
 
-QTEST_MAIN(tst_sizelimit)
+SCRIVLO_TEST_MAIN(tst_sizelimit)
 #include "tst_sizelimit.moc"

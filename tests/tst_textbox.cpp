@@ -1,5 +1,6 @@
 #include "misc/modMisc.h"
 #include "platform/controls/textbox.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -259,5 +260,5 @@ void tst_textbox::otherGlyphWidthsScrollByColumns() {
     QVERIFY2(Box->cursorRect().x() <= Shown, "the line's end is out of reach");
 }
 
-QTEST_MAIN(tst_textbox)
+SCRIVLO_TEST_MAIN(tst_textbox)
 #include "tst_textbox.moc"

@@ -3,6 +3,7 @@
 #include "editor/fTextEdit.h"
 #include "platform/files/seqfile.h"
 #include "testfiles.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -683,5 +684,5 @@ void tst_textfiles::longNameSavesTwice() {
     QCOMPARE(StateOf(Path).Mode, mode_t(0640));
 }
 
-QTEST_MAIN(tst_textfiles)
+SCRIVLO_TEST_MAIN(tst_textfiles)
 #include "tst_textfiles.moc"

@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/controls/twips.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -333,5 +334,5 @@ void tst_window::captionShowsPathAsItIs() {
     QCOMPARE(Window->windowHandle()->title(), QStringLiteral("Scrivlo / ") + Path);
 }
 
-QTEST_MAIN(tst_window)
+SCRIVLO_TEST_MAIN(tst_window)
 #include "tst_window.moc"

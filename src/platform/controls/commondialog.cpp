@@ -13,9 +13,7 @@ void KeepNoSettings() {
         QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
-CommonDialog::CommonDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {
-    KeepNoSettings();
-}
+CommonDialog::CommonDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {}
 
 void CommonDialog::SetAction(qint16 Action) {
     if (Action != 1 && Action != 2)
