@@ -137,11 +137,6 @@ int Count(const QByteArray &Log, const QString &Name) {
     return Found;
 }
 
-QStringList Entries(const QString &Folder) {
-    return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
-                                  QDir::Hidden);
-}
-
 QStringList FilesUnder(const QString &Folder) {
     QStringList Files;
     QDirIterator It(Folder, QDir::Files | QDir::Hidden | QDir::System,
