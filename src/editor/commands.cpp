@@ -1,8 +1,8 @@
 #include "fTextEdit.h"
 
 #include "misc/modMisc.h"
-#include "platform/controls/msgbox.h"
 #include "platform/app.h"
+#include "platform/controls/msgbox.h"
 
 namespace {
 
