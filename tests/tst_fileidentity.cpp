@@ -304,7 +304,9 @@ void tst_fileidentity::saveWithoutExtendedAttributes() {
     const QString Disk = Dir.filePath("disk"), Mounted = Dir.filePath("mounted");
     QVERIFY(QDir().mkdir(Disk) && QDir().mkdir(Mounted));
     QByteArray Output;
-    if (!RunTool(BindFs, {"--xattr-none", Disk, Mounted}, Output))
+    // FUSE would keep the replaced file, still open in the save, under a
+    // hidden name until it is released: hard_remove removes it at once.
+    if (!RunTool(BindFs, {"--xattr-none", "-o", "hard_remove", Disk, Mounted}, Output))
         QSKIP(qPrintable("no FUSE file system can be mounted here: " + QString(Output)));
     const auto Unmount =
         qScopeGuard([&] { ::umount2(QFile::encodeName(Mounted).constData(), MNT_DETACH); });
