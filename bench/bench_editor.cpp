@@ -19,6 +19,7 @@
 //                             to compare a change's pixels with the last ones
 #include "editor/fTextEdit.h"
 #include "floorwindow.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -589,6 +590,7 @@ bool Grab(Windows &W, const QString &File) {
 
 int main(int argc, char *argv[]) {
     QApplication App(argc, argv);
+    StartUp();
     for (int i = 1; i < argc; ++i) {
         Brief = Brief || std::strcmp(argv[i], "--brief") == 0;
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)

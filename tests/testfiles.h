@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -17,6 +19,21 @@ inline bool WriteBytes(const QString &Path, const QByteArray &Bytes) {
 inline QByteArray ReadBytes(const QString &Path) {
     QFile File(Path);
     return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray("<none>");
+}
+
+// The names in Folder, hidden ones included: what a save leaves beside
+// its file.
+inline QStringList Entries(const QString &Folder) {
+    return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
+                                  QDir::Hidden);
+}
+
+// How many files the process has open: a load or a save, whatever became
+// of it, leaves none of its own.
+inline int OpenDescriptors() {
+    return int(QDir("/proc/self/fd")
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                   .size());
 }
 
 // The folder where the editor keeps a copy of a file it overwrites in place

@@ -1,5 +1,6 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "testmain.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -204,5 +205,5 @@ void tst_accessibility::messageBoxIsModal() {
     QCOMPARE(Accessible(Window->Toolbar)->text(QAccessible::Name), QStringLiteral("Commands"));
 }
 
-QTEST_MAIN(tst_accessibility)
+SCRIVLO_TEST_MAIN(tst_accessibility)
 #include "tst_accessibility.moc"

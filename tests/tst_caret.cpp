@@ -1,6 +1,7 @@
 #include "editor/fTextEdit.h"
 #include "paintcounter.h"
 #include "scrolling.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -297,5 +298,5 @@ void tst_caret::contextMenuEditShowsCaret() {
     QTEST(Panel("col"), "Col");
 }
 
-QTEST_MAIN(tst_caret)
+SCRIVLO_TEST_MAIN(tst_caret)
 #include "tst_caret.moc"

@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "testfiles.h"
+#include "testmain.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -505,5 +506,5 @@ void tst_commands::captionAsShown() {
     QCOMPARE(ReadBytes(Path), QByteArray("text\r\n"));
 }
 
-QTEST_MAIN(tst_commands)
+SCRIVLO_TEST_MAIN(tst_commands)
 #include "tst_commands.moc"

@@ -1,6 +1,7 @@
 #include "childprocess.h"
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "startup.h"
 #include "testfiles.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     char Name[] = "saver";
     char *Argv[] = {Name, nullptr};
     QApplication App(Argc, Argv);
+    StartUp();
     fTextEdit Window;
     DialogCatcher Catcher;
     Catcher.Expect(DialogCatcher::Type(Path));
@@ -133,11 +135,6 @@ int Count(const QByteArray &Log, const QString &Name) {
     for (const Call &Logged : CallsIn(Log))
         Found += Logged.Name == Name;
     return Found;
-}
-
-QStringList Entries(const QString &Folder) {
-    return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System |
-                                  QDir::Hidden);
 }
 
 QStringList FilesUnder(const QString &Folder) {

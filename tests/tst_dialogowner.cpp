@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "testfiles.h"
+#include "testmain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -160,5 +161,5 @@ void tst_dialogowner::fileDialogFitsScreen() {
     QCOMPARE(Dialog.Icon, AppIcon());
 }
 
-QTEST_MAIN(tst_dialogowner)
+SCRIVLO_TEST_MAIN(tst_dialogowner)
 #include "tst_dialogowner.moc"

@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "misc/modMisc.h"
+#include "testmain.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -322,5 +323,5 @@ void tst_filedialog::storesNothing() {
              QStringList());
 }
 
-QTEST_MAIN(tst_filedialog)
+SCRIVLO_TEST_MAIN(tst_filedialog)
 #include "tst_filedialog.moc"

@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "testfiles.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -223,5 +224,5 @@ void tst_keyboard::escapeFromBarEnteredFromNowhere() {
     QCOMPARE(Focused(), QStringLiteral("text"));
 }
 
-QTEST_MAIN(tst_keyboard)
+SCRIVLO_TEST_MAIN(tst_keyboard)
 #include "tst_keyboard.moc"

@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "testfiles.h"
+#include "testmain.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -158,5 +159,5 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
 #endif
 }
 
-QTEST_MAIN(tst_longsession)
+SCRIVLO_TEST_MAIN(tst_longsession)
 #include "tst_longsession.moc"

@@ -1,5 +1,6 @@
 #include "dialogcatcher.h"
 #include "platform/controls/msgbox.h"
+#include "testmain.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -95,5 +96,5 @@ void tst_msgbox::textIsPlain() {
              QStringLiteral("Open file error /tmp/<b>x</b>.txt(No such file)"));
 }
 
-QTEST_MAIN(tst_msgbox)
+SCRIVLO_TEST_MAIN(tst_msgbox)
 #include "tst_msgbox.moc"

@@ -1,5 +1,6 @@
 #include "paintcounter.h"
 #include "platform/controls/picturebox.h"
+#include "testmain.h"
 
 #include <QFontInfo>
 #include <QScreen>
@@ -320,5 +321,5 @@ void tst_picturebox::changedPrintsShowAsDrawnWhole() {
     QCOMPARE(Shown, Whole);
 }
 
-QTEST_MAIN(tst_picturebox)
+SCRIVLO_TEST_MAIN(tst_picturebox)
 #include "tst_picturebox.moc"

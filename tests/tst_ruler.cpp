@@ -2,6 +2,7 @@
 #include "paintcounter.h"
 #include "platform/controls/fonts.h"
 #include "scrolling.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -718,5 +719,5 @@ void tst_ruler::textShowsWholeColumns() {
             QCOMPARE(Image.pixelColor(Origin + QPoint(x, y)), Blank);
 }
 
-QTEST_MAIN(tst_ruler)
+SCRIVLO_TEST_MAIN(tst_ruler)
 #include "tst_ruler.moc"

@@ -2,6 +2,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "testfiles.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -353,5 +354,5 @@ void tst_savesafety::newFileTakesTheUmask() {
     QCOMPARE(StatusOf(Path).Mode, mode_t(Mode));
 }
 
-QTEST_MAIN(tst_savesafety)
+SCRIVLO_TEST_MAIN(tst_savesafety)
 #include "tst_savesafety.moc"

@@ -2,6 +2,7 @@
 #include "editor/fTextEdit.h"
 #include "misc/modMisc.h"
 #include "testfiles.h"
+#include "testmain.h"
 
 #include <QClipboard>
 #include <QDrag>
@@ -408,5 +409,5 @@ void tst_sizelimit::savingIsNeverRefusedForSize() {
     QCOMPARE(Catcher.Dialogs.size(), 0);
 }
 
-QTEST_MAIN(tst_sizelimit)
+SCRIVLO_TEST_MAIN(tst_sizelimit)
 #include "tst_sizelimit.moc"

@@ -1,4 +1,5 @@
 #include "editor/fTextEdit.h"
+#include "testmain.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -193,5 +194,5 @@ void tst_statuslayout::typedPanelsShowAsPainted() {
     QCOMPARE(Window->Status->Panel(QStringLiteral("col")).Text(), QStringLiteral("27"));
 }
 
-QTEST_MAIN(tst_statuslayout)
+SCRIVLO_TEST_MAIN(tst_statuslayout)
 #include "tst_statuslayout.moc"

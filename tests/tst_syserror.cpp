@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/files/syserror.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,5 +99,5 @@ void tst_syserror::loadingMessage() {
              "Open file error " + Path + QString::fromUtf8("(Нет такого файла или каталога)"));
 }
 
-QTEST_MAIN(tst_syserror)
+SCRIVLO_TEST_MAIN(tst_syserror)
 #include "tst_syserror.moc"

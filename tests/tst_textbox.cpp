@@ -1,5 +1,6 @@
 #include "misc/modMisc.h"
 #include "platform/controls/textbox.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -300,5 +301,5 @@ void tst_textbox::keptShapingShowsEdits() {
     QCOMPARE(Kept, Anew);
 }
 
-QTEST_MAIN(tst_textbox)
+SCRIVLO_TEST_MAIN(tst_textbox)
 #include "tst_textbox.moc"

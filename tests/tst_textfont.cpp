@@ -1,4 +1,5 @@
 #include "editor/fTextEdit.h"
+#include "testmain.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -67,5 +68,5 @@ void tst_textfont::rulerSetsTheSameFace() {
              qRound(QFontMetricsF(Window->txtText->font()).horizontalAdvance('A') * 15));
 }
 
-QTEST_MAIN(tst_textfont)
+SCRIVLO_TEST_MAIN(tst_textfont)
 #include "tst_textfont.moc"

@@ -1,6 +1,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/controls/twips.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -321,5 +322,5 @@ void tst_window::buttonClickReachesHandler() {
     QCOMPARE(Catcher.Unexpected, 0);
 }
 
-QTEST_MAIN(tst_window)
+SCRIVLO_TEST_MAIN(tst_window)
 #include "tst_window.moc"

@@ -1,8 +1,8 @@
 #include "fTextEdit.h"
 
 #include "misc/modMisc.h"
+#include "platform/app.h"
 #include "platform/controls/msgbox.h"
-#include "platform/files/app.h"
 
 namespace {
 
@@ -62,13 +62,9 @@ void fTextEdit::OpenDroppedFile(const QString &FileName) {
         OpenDocument(FileName);
 }
 
+// A name that does not open is told to the user by the load itself, which
+// opens the file once: the user would otherwise see the command do nothing.
 void fTextEdit::OpenDocument(const QString &FileName) {
-    if (!modMisc::FileExists(FileName)) {
-        // A name that does not open is told to the user, who would
-        // otherwise see the command do nothing.
-        ShowOpenError(FileName);
-        return;
-    }
     if (!LoadText(FileName))
         return;
     SetDocument(FileName);

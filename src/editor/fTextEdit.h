@@ -66,8 +66,6 @@ public:
     static constexpr qint32 MaxText = 30000;
     bool LoadText(const QString &FileName);
     bool SaveText(const QString &FileName);
-    // Why FileName does not open for reading, worded as LoadText words it.
-    void ShowOpenError(const QString &FileName);
 
 protected:
     // commands.cpp: closing asks to save a changed text first.

@@ -45,15 +45,6 @@ bool fTextEdit::LoadText(const QString &FileName) {
     return Result;
 }
 
-void fTextEdit::ShowOpenError(const QString &FileName) {
-    platform::SeqFile File;
-    try {
-        File.OpenInput(FileName);
-    } catch (const platform::Error &Failure) {
-        ShowFileError(QStringLiteral("Open file error "), FileName, Failure);
-    }
-}
-
 bool fTextEdit::SaveText(const QString &FileName) {
     bool Result = false;
     platform::SeqFile File;

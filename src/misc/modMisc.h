@@ -14,9 +14,6 @@ namespace modMisc {
 // getrowcol.cpp: the caret's row and column in Txt, counted from 1.
 void GetRowCol(const platform::TextBox *Txt, float &Col, float &Row);
 
-// fileexists.cpp: whether FileName opens for reading.
-bool FileExists(QString FileName);
-
 // filedialog.cpp: the path the user chose in Dlg, or the empty text.
 QString FileDialog(platform::CommonDialog *Dlg, const qint16 &Action, const QString &FileName,
                    const QString &Title, const QString &Filter, const QString &DefaultExt,

@@ -28,6 +28,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/files/codepage.h"
+#include "startup.h"
 #include "textpath.h"
 
 #include <QApplication>
@@ -296,6 +297,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     static char *Argv[] = {Name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(Argc, Argv);
+    StartUp();
     State = new Harness;
     Check(State->Dir.isValid(), "temporary folder");
     State->Path = State->Dir.filePath(QStringLiteral("saved.txt"));

@@ -11,6 +11,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/files/codepage.h"
+#include "startup.h"
 #include "textpath.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     static char *Argv[] = {Name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(Argc, Argv);
+    StartUp();
     State = new Harness;
     State->Fd = ::memfd_create("scrivlo-fuzz-input", MFD_CLOEXEC);
     Check(State->Fd >= 0, "memory file");

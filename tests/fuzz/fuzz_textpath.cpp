@@ -4,6 +4,7 @@
 // saving it gives its bytes back with every line ending in CR LF.
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "startup.h"
 #include "textpath.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     static char *Argv[] = {Name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     new QApplication(Argc, Argv);
+    StartUp();
     State = new Harness;
     Check(State->Dir.isValid(), "temporary folder");
     return 0;

@@ -10,6 +10,8 @@ namespace {
 
 const char *const RoleProperty = "platform.accessibleRole";
 
+} // namespace
+
 // Asked for each class of an object, most derived first: the role is given
 // at the object's own class, before Qt's defaults for its base classes.
 QAccessibleInterface *RoleFactory(const QString &ClassName, QObject *Object) {
@@ -22,10 +24,7 @@ QAccessibleInterface *RoleFactory(const QString &ClassName, QObject *Object) {
     return new QAccessibleWidget(Widget, static_cast<QAccessible::Role>(Role.toInt()));
 }
 
-} // namespace
-
 void SetAccessibleRole(QWidget *Widget, QAccessible::Role Role) {
-    QAccessible::installFactory(RoleFactory);
     Widget->setProperty(RoleProperty, static_cast<int>(Role));
 }
 

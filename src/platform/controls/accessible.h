@@ -11,4 +11,8 @@ namespace platform {
 // is being built, before any tool has asked for it.
 void SetAccessibleRole(QWidget *Widget, QAccessible::Role Role);
 
+// The accessibility factory that gives those roles; installed once, at
+// start-up.
+QAccessibleInterface *RoleFactory(const QString &ClassName, QObject *Object);
+
 } // namespace platform

@@ -3,7 +3,6 @@
 #include "platform/controls/filedialogwindow.h"
 #include "platform/error.h"
 
-#include <QPixmapCache>
 #include <QSettings>
 #include <QWidget>
 
@@ -14,15 +13,7 @@ void KeepNoSettings() {
         QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
 
-CommonDialog::CommonDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {
-    KeepNoSettings();
-    // Qt keeps what it draws of each file dialog's icons in its pixmap
-    // cache, 10 MiB by default, and never draws them again: over Open, edit
-    // and Save cycles the heap grew some 20 KiB a cycle until the cache was
-    // full. Bounded to 256 KiB, the most the window's own pixmaps take, it
-    // grew 1.5 MiB over cycles 50 to 500, some 3 KiB a cycle.
-    QPixmapCache::setCacheLimit(256);
-}
+CommonDialog::CommonDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {}
 
 void CommonDialog::SetAction(qint16 Action) {
     if (Action != 1 && Action != 2)

@@ -1,7 +1,7 @@
 #include "platform/controls/msgbox.h"
 
+#include "platform/app.h"
 #include "platform/controls/placement.h"
-#include "platform/files/app.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -66,13 +66,6 @@ public:
     }
 };
 
-QAccessibleInterface *BoxFactory(const QString &ClassName, QObject *Object) {
-    auto *Box = qobject_cast<QMessageBox *>(Object);
-    if (Box == nullptr || ClassName != QLatin1String(QMessageBox::staticMetaObject.className()))
-        return nullptr;
-    return new BoxAccessible(Box);
-}
-
 QMessageBox::Icon IconOf(int Style) {
     switch (Style & 0x70) {
     case vbCritical:
@@ -99,10 +92,16 @@ QWidget *OwnerWindow() {
 
 } // namespace
 
+QAccessibleInterface *BoxFactory(const QString &ClassName, QObject *Object) {
+    auto *Box = qobject_cast<QMessageBox *>(Object);
+    if (Box == nullptr || ClassName != QLatin1String(QMessageBox::staticMetaObject.className()))
+        return nullptr;
+    return new BoxAccessible(Box);
+}
+
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;
     const bool YesNoCancel = (Style & 0x0F) == vbYesNoCancel;
-    QAccessible::installFactory(BoxFactory);
     class Box Box(OwnerWindow(), YesNo);
     Box.setWindowTitle(AppTitle());
     Box.setIcon(IconOf(Style));

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QAccessibleInterface;
+class QObject;
+
 namespace platform {
 
 // Style values: one icon plus one set of buttons; no set of buttons is OK
@@ -25,5 +28,9 @@ enum MsgBoxResult : int {
 // Shows Text (CR LF starts a new line) in a modal box and returns the
 // button pressed.
 int MsgBox(const QString &Text, int Style);
+
+// The accessibility factory that reads a box's title as its name and its
+// text as its value; installed once, at start-up.
+QAccessibleInterface *BoxFactory(const QString &ClassName, QObject *Object);
 
 } // namespace platform

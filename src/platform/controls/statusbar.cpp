@@ -62,6 +62,8 @@ private:
     PanelLabel *Panel() const { return static_cast<PanelLabel *>(widget()); }
 };
 
+} // namespace
+
 QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object) {
     if (ClassName != QLatin1String(PanelLabel::staticMetaObject.className()))
         return nullptr;
@@ -69,11 +71,8 @@ QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object) {
     return Label != nullptr ? new PanelAccessible(Label) : nullptr;
 }
 
-} // namespace
-
 PanelLabel::PanelLabel(const QString &Text, StatusBar *Bar)
     : QFrame(Bar), Bar(Bar), PanelText(Text) {
-    QAccessible::installFactory(PanelFactory);
     setFrameStyle(PanelFrame);
     // A panel paints every pixel of itself, the background in the bar's
     // colour too: a new number then repaints the panel alone, not the bar

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QFrame>
 #include <QHash>
 #include <QList>
@@ -13,6 +14,10 @@
 namespace platform {
 
 class StatusBar;
+
+// The accessibility factory that reads each panel with its caption, as
+// "Row 2"; installed once, at start-up.
+QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object);
 
 enum class PanelSize {
     Spring,   // takes the width the other panels leave

@@ -43,17 +43,6 @@ bool NoUnnamedFiles(int Failure) {
 
 } // namespace
 
-Handle::~Handle() {
-    if (Fd >= 0)
-        ::close(Fd);
-}
-
-void Handle::Reset(int NewFd) {
-    if (Fd >= 0)
-        ::close(Fd);
-    Fd = NewFd;
-}
-
 Folder::Folder(const QByteArray &Path) : Where(Path) {
     Fd.Reset(::open(Path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (Fd.Get() < 0 && errno == EACCES) {
@@ -93,20 +82,20 @@ void FlushAll(int File) {
 
 NewFile::NewFile(const Folder &In, const QByteArray &ForName, mode_t Mode)
     : In(In), ForName(ForName) {
-    File = ::openat(In.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, Mode);
-    Unnamed = File >= 0;
+    File.Reset(::openat(In.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, Mode));
+    Unnamed = File.IsOpen();
     Reason = errno;
-    if (File < 0 && NoUnnamedFiles(Reason))
+    if (!File.IsOpen() && NoUnnamedFiles(Reason))
         MakeNamed(Mode);
 }
 
 void NewFile::MakeNamed(mode_t Mode) {
     bool ShortenToFit = false;
-    for (int Attempt = 0; Attempt < 100 && File < 0; ++Attempt) {
+    for (int Attempt = 0; Attempt < 100 && !File.IsOpen(); ++Attempt) {
         const QByteArray Candidate = TempName(In, ForName, ShortenToFit);
-        File = ::openat(In.Get(), Candidate.constData(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode);
-        if (File >= 0)
+        File.Reset(::openat(In.Get(), Candidate.constData(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode));
+        if (File.IsOpen())
             OwnName = Candidate;
         else if (errno == ENAMETOOLONG && !ShortenToFit)
             ShortenToFit = true;
@@ -117,8 +106,7 @@ void NewFile::MakeNamed(mode_t Mode) {
 }
 
 NewFile::~NewFile() {
-    if (File >= 0)
-        ::close(File);
+    File.Reset();
     if (!OwnName.isEmpty())
         ::unlinkat(In.Get(), OwnName.constData(), 0);
 }
@@ -126,7 +114,7 @@ NewFile::~NewFile() {
 bool NewFile::Link(const QByteArray &Name) const {
     // Linking the file by its descriptor (AT_EMPTY_PATH) is for root alone;
     // through /proc it is for its owner too.
-    const QByteArray Self = "/proc/self/fd/" + QByteArray::number(File);
+    const QByteArray Self = "/proc/self/fd/" + QByteArray::number(File.Get());
     return ::linkat(AT_FDCWD, Self.constData(), In.Get(), Name.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 

@@ -1,25 +1,12 @@
 #pragma once
 
+#include "platform/files/handle.h"
+
 #include <QByteArray>
 
 #include <sys/types.h>
 
 namespace platform {
-
-// A file descriptor, closed when it leaves scope. A failure of that close
-// is ignored: every byte was flushed to the disk and checked before.
-class Handle {
-public:
-    explicit Handle(int Fd = -1) : Fd(Fd) {}
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle();
-    void Reset(int NewFd);
-    int Get() const { return Fd; }
-
-private:
-    int Fd;
-};
 
 // A folder that new names are made in, open so that they can be made
 // durable; Path is the folder as the kernel names it.
@@ -59,10 +46,10 @@ public:
     NewFile &operator=(const NewFile &) = delete;
     ~NewFile();
 
-    bool IsOpen() const { return File >= 0; }
+    bool IsOpen() const { return File.IsOpen(); }
     // Why the file could not be made.
     int Failure() const { return Reason; }
-    int Get() const { return File; }
+    int Get() const { return File.Get(); }
     // Gives the file the name it is for, in place of the file that has it.
     void Replace();
     // Gives the file the name it is for, which no file may have yet.
@@ -75,7 +62,7 @@ private:
 
     const Folder &In;
     const QByteArray ForName;
-    int File = -1;
+    Handle File;
     int Reason = 0;
     // The file's own name while it has one and not yet the one it is for.
     QByteArray OwnName;

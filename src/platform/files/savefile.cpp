@@ -1,5 +1,6 @@
 #include "platform/files/savefile.h"
 
+#include "platform/files/handle.h"
 #include "platform/files/inplace.h"
 #include "platform/files/newfile.h"
 #include "platform/files/replace.h"

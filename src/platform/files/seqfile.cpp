@@ -1,5 +1,6 @@
 #include "platform/files/seqfile.h"
 
+#include "platform/files/handle.h"
 #include "platform/files/savefile.h"
 #include "platform/files/syserror.h"
 
@@ -7,33 +8,25 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
 void SeqFile::OpenInput(const QString &Path) {
     // O_NONBLOCK lets a fifo open at once, so that it can be refused.
-    const int Fd =
-        ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (Fd < 0)
+    Handle Fd(
+        ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!Fd.IsOpen())
         throw SystemError(errno);
     struct stat Info;
-    if (::fstat(Fd, &Info) != 0) {
-        const Error Failure = SystemError(errno);
-        ::close(Fd);
-        throw Failure;
-    }
-    if (!S_ISREG(Info.st_mode)) {
-        ::close(Fd);
+    if (::fstat(Fd.Get(), &Info) != 0)
+        throw SystemError(errno);
+    if (!S_ISREG(Info.st_mode))
         throw NotRegular(S_ISDIR(Info.st_mode));
-    }
     File = IdentityOf(Info);
     errno = 0;
-    if (!Input.open(Fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const Error Failure = FileError(Input);
-        ::close(Fd);
-        throw Failure;
-    }
+    if (!Input.open(Fd.Get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        throw FileError(Input);
+    Fd.Release();
 }
 
 void SeqFile::Fill() {

@@ -1,4 +1,4 @@
-#include "platform/files/app.h"
+#include "platform/app.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,37 @@
+#include "startup.h"
+
+#include "platform/controls/accessible.h"
+#include "platform/controls/commondialog.h"
+#include "platform/controls/msgbox.h"
+#include "platform/controls/statusbar.h"
+
+#include <QAccessible>
+#include <QPixmapCache>
+#include <QThreadPool>
+
+#include <csignal>
+
+void StartUp() {
+    // A write past the file size limit (RLIMIT_FSIZE) would end the
+    // program with SIGXFSZ, the user's text with it: ignored, it fails with
+    // EFBIG, and the save is refused like any other.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Qt's raster painting splits a long run of spans (a vertical line of
+    // the always-shown scroll bar, say) into pieces for the global thread
+    // pool and waits for them, which starts a thread for each piece, up to
+    // one a core; the editor's drawings are small, and one thread is as
+    // quick at them without the memory of the others.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    platform::KeepNoSettings();
+    // Qt keeps what it draws of each file dialog's icons in its pixmap
+    // cache, 10 MiB by default, and never draws them again: over Open, edit
+    // and Save cycles the heap grew some 20 KiB a cycle until the cache was
+    // full. Bounded to 256 KiB, the most the window's own pixmaps take, it
+    // grew 1.5 MiB over cycles 50 to 500, some 3 KiB a cycle.
+    QPixmapCache::setCacheLimit(256);
+    // Each factory answers for its own class alone, so their order does
+    // not matter.
+    QAccessible::installFactory(platform::RoleFactory);
+    QAccessible::installFactory(platform::PanelFactory);
+    QAccessible::installFactory(platform::BoxFactory);
+}
