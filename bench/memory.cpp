@@ -11,6 +11,7 @@
 // Prints one line of figures that scripts/bench reads.
 #include "editor/fTextEdit.h"
 #include "floorwindow.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -177,6 +178,9 @@ int Soak(int Cycles, const QString &Path) {
 
 int main(int argc, char *argv[]) {
     QApplication App(argc, argv);
+    // The settings the program starts with, its pixmap cache's bound
+    // among them, whose memory is measured here.
+    StartUp();
     QTemporaryDir Dir;
     const QString Path = Fixture(Dir);
     if (argc >= 3 && std::strcmp(argv[1], "open") == 0)
