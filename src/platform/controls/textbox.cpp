@@ -252,9 +252,26 @@ void TextBox::keyPressEvent(QKeyEvent *Event) {
             Event->isAutoRepeat(), Event->count());
         QPlainTextEdit::keyPressEvent(&Plain);
         Event->setAccepted(Plain.isAccepted());
+        KeepCaretInText();
         return;
     }
     QPlainTextEdit::keyPressEvent(Event);
+    KeepCaretInText();
+}
+
+// Right after a typed character replaced a selection of many lines, Qt's
+// text control can move the caret with Shift+Down past the end of the
+// text, and the next key typed there crashes inside Qt: the caret and the
+// selection's other end are put back inside the text.
+void TextBox::KeepCaretInText() {
+    QTextCursor Cursor = textCursor();
+    const int End = document()->characterCount() - 1;
+    if (Cursor.position() <= End && Cursor.anchor() <= End)
+        return;
+    const int Position = std::min(Cursor.position(), End);
+    Cursor.setPosition(std::min(Cursor.anchor(), End));
+    Cursor.setPosition(Position, QTextCursor::KeepAnchor);
+    setTextCursor(Cursor);
 }
 
 void TextBox::keyReleaseEvent(QKeyEvent *Event) {

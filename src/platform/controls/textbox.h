@@ -70,6 +70,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent *Event) override;
 
 private:
+    void KeepCaretInText();
     qint32 IndexOf(int DocumentPos) const;
     // The caret's line, as the row and column panels ask for it on every
     // key down and key up: looked up once for a caret position and kept
