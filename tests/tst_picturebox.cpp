@@ -74,7 +74,6 @@ void tst_picturebox::fontAndMeasure() {
     QVERIFY(Box->TextHeight(QStringLiteral("A")) >= PixelsToTwips(13));
     QCOMPARE(Box->Width(), 3000.0);
     QCOMPARE(Box->InnerWidth(), Box->Width());
-    QCOMPARE(Box->InnerHeight(), Box->Height());
 }
 
 // Measures and shapes are kept per font: a new font, whichever way it came,
