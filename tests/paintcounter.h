@@ -44,3 +44,10 @@ inline QImage ShownOnScreen(QWidget *Shown) {
     Image.setDevicePixelRatio(Ratio);
     return Image;
 }
+
+// Runs what is queued, then paints at once whatever of Shown's window waits
+// for a paint: a test counts or grabs from a window at rest.
+inline void PaintPending(QWidget *Shown) {
+    QCoreApplication::sendPostedEvents();
+    Shown->window()->repaint();
+}

@@ -74,7 +74,6 @@ void tst_picturebox::fontAndMeasure() {
     QVERIFY(Box->TextHeight(QStringLiteral("A")) >= PixelsToTwips(13));
     QCOMPARE(Box->Width(), 3000.0);
     QCOMPARE(Box->InnerWidth(), Box->Width());
-    QCOMPARE(Box->InnerHeight(), Box->Height());
 }
 
 // Measures and shapes are kept per font: a new font, whichever way it came,
@@ -149,7 +148,7 @@ void tst_picturebox::clearShowsBackColour() {
 // A print outside a paint asks for one paint, which shows what was printed
 // without asking the owner to draw it again.
 void tst_picturebox::printOutsidePaintAsksOnePaint() {
-    QTest::qWait(50);
+    PaintPending(Box);
     QSignalSpy Paints(Box, &PictureBox::Paint);
     PaintCounter Painted(Box);
     Box->Cls();
@@ -157,6 +156,7 @@ void tst_picturebox::printOutsidePaintAsksOnePaint() {
     Box->Print(QStringLiteral("|"));
     Box->Print(QStringLiteral("|"));
     QTRY_COMPARE(Painted.Count, 1);
+    // A while in which no further paint may come.
     QTest::qWait(100);
     QCOMPARE(Painted.Count, 1);
     QCOMPARE(Paints.count(), 0);
@@ -172,13 +172,14 @@ void tst_picturebox::printInsidePaintDrawsInThatPaint() {
         Box->SetCurrentX(240);
         Box->Print(QStringLiteral("|"));
     });
-    QTest::qWait(50);
+    PaintPending(Box);
     QSignalSpy Paints(Box, &PictureBox::Paint);
     const QImage Image = Box->grab().toImage();
     QCOMPARE(Paints.count(), 1);
     const QRect Bar = DarkPixels(Image);
     QVERIFY(Bar.isValid());
     QVERIFY(Bar.left() >= 16 && Bar.right() < 24);
+    // A while in which the grab's paint may ask for no other.
     QTest::qWait(100);
     QCOMPARE(Paints.count(), 1);
 }
@@ -191,17 +192,19 @@ void tst_picturebox::samePrintsAskNoPaint() {
         Box->Print(QStringLiteral(" 1"));
     };
     PrintMarks(240);
-    QTest::qWait(50);
+    PaintPending(Box);
     const QImage Before = ShownOnScreen(Box);
     PaintCounter Painted(Box);
     // The same marks again: what shows is already right.
     PrintMarks(240);
+    // A while in which no paint may come.
     QTest::qWait(100);
     QCOMPARE(Painted.Count, 0);
     QCOMPARE(ShownOnScreen(Box), Before);
     // Other marks are painted, once.
     PrintMarks(480);
     QTRY_COMPARE(Painted.Count, 1);
+    // A while in which no further paint may come.
     QTest::qWait(100);
     QCOMPARE(Painted.Count, 1);
     const QImage After = ShownOnScreen(Box);
@@ -228,6 +231,8 @@ void tst_picturebox::geometryChangeInsidePaintSettles() {
     });
     Box->update();
     QTRY_COMPARE(Box->Width(), 4500.0);
+    // A while for the paints the resize leads to, and one in which no other
+    // may come.
     QTest::qWait(100);
     const qsizetype Settled = Paints.count();
     QVERIFY(Settled >= 1 && Settled <= 3);
@@ -292,7 +297,7 @@ void tst_picturebox::changedPrintsShowAsDrawnWhole() {
     QFETCH(int, Strip);
     Box->Move(0, 0, 3000, 2 * Box->TextHeight(QStringLiteral("A")));
     PrintMarks(Box, {From, QString()});
-    QTest::qWait(20);
+    PaintPending(Box);
     const QImage Before = ShownOnScreen(Box);
     const QColor Back = NewBackColour ? QColor(0xC0, 0xE0, 0xC0) : QColor(0xC0, 0xC0, 0xC0);
     Box->SetBackColor(Back);

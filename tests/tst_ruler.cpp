@@ -279,9 +279,10 @@ void tst_ruler::samePositionDrawsOnce() {
     qint32 Pos = 16;
     Window->ScrollRuler(Pos);
     QTRY_VERIFY(Paints.count() >= 1);
-    QTest::qWait(50);
+    PaintPending(Window);
     Paints.clear();
     Window->ScrollRuler(Pos);
+    // A while in which no paint may come.
     QTest::qWait(100);
     QCOMPARE(Paints.count(), 0);
     QCOMPARE(Window->HScrollPos(), 16);
@@ -292,7 +293,7 @@ void tst_ruler::resizeDrawsWithNewWidth() {
     Window->ScrollRuler(Pos);
     Window->resize(700, 400);
     QTRY_COMPARE(Window->txtText->Width(), 700 * 15.0 - 390);
-    QTest::qWait(50);
+    PaintPending(Window);
     // The resize itself draws with the text area's new width, at the
     // position already drawn.
     Window->Form_Resize();
@@ -305,11 +306,12 @@ void tst_ruler::resizeDrawsWithNewWidth() {
 void tst_ruler::minimisedChangesNothing() {
     Window->showMinimized();
     QTRY_VERIFY(Window->isMinimized());
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     const QRect Text = Window->txtText->geometry();
     const QRect Surface = Window->picRuler->geometry();
     const QList<PrintedText> Printed = Window->picRuler->Printed();
     Window->resize(800, 500);
+    // A while in which the minimised window's resize may change nothing.
     QTest::qWait(50);
     Window->Form_Resize();
     Window->picRuler_Paint();
@@ -333,7 +335,7 @@ void tst_ruler::restoreFitsTheWindow() {
     QTRY_VERIFY(Window->isMinimized());
     Window->resize(Size);
     QTRY_COMPARE(Window->size(), Size);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     Window->showNormal();
     QTRY_VERIFY(!Window->isMinimized());
     QTRY_COMPARE(Window->txtText->geometry().bottom() + 1, Window->Status->y());
@@ -348,6 +350,8 @@ void tst_ruler::paintsSettle() {
     QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
     Window->resize(640, 360);
     QTRY_VERIFY(Paints.count() >= 1);
+    // A while for the paints the resize leads to, and one in which no other
+    // may come.
     QTest::qWait(100);
     const qsizetype Settled = Paints.count();
     QTest::qWait(200);
@@ -373,7 +377,6 @@ void tst_ruler::marksLineUpWithText() {
     QTest::keyClick(Window->txtText, Qt::Key_Shift);
     QCOMPARE(Window->txtText->HScrollPos(), Scroll);
     QCOMPARE(Window->HScrollPos(), Scroll);
-    QTest::qWait(50);
     const QImage Image = Window->grab().toImage();
     const QRect Ruler = Window->picRuler->geometry();
     const int Line = Ruler.height() / 2;
@@ -546,7 +549,10 @@ void tst_ruler::ScrollBy(const QString &Action, int Length) {
 // its right edge, as the window's backing store holds it after the real
 // scroll.
 void tst_ruler::CheckRulerAgainstText() {
-    QTest::qWait(50);
+    // The ruler has followed the text, and what it printed is on the screen
+    // as the real scroll left it.
+    QTRY_COMPARE(Window->HScrollPos(), Window->txtText->HScrollPos());
+    QCoreApplication::sendPostedEvents();
     const QImage Grab = ShownOnScreen(Window);
     const qreal Scale = Window->devicePixelRatio();
     const int Bars = Window->Toolbar->geometry().right() + 1;
@@ -666,7 +672,7 @@ void tst_ruler::scrolledAsDrawnFresh() {
     const QString Line = QStringLiteral("1234567890").repeated(30);
     if (Action == QLatin1String("arrow"))
         Text->SetText(Line);
-    QTest::qWait(50);
+    PaintPending(Window);
     const QImage Unscrolled = ShownOnScreen(Window->picRuler);
     QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
     if (Action == QLatin1String("arrow")) {
@@ -677,7 +683,8 @@ void tst_ruler::scrolledAsDrawnFresh() {
         QTest::keyClicks(Text, Line.left(64));
     }
     QVERIFY(Window->HScrollPos() > 0);
-    QTest::qWait(50);
+    QTRY_COMPARE(Window->HScrollPos(), Text->HScrollPos());
+    QCoreApplication::sendPostedEvents();
     const QImage Scrolled = ShownOnScreen(Window->picRuler);
     QCOMPARE(Paints.count(), 0);
     QVERIFY(Scrolled != Unscrolled);

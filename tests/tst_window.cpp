@@ -122,12 +122,10 @@ void tst_window::toolbarEntries() {
         QVERIFY(Widget != nullptr);
         QCOMPARE(Widget->toolTip(), QLatin1String(Expected[i].Tip));
         QCOMPARE(Widget->accessibleName(), QLatin1String(Expected[i].Name));
-        QVERIFY(Window->Images->Contains(B.Image));
         QVERIFY(Widget->isVisible());
         QCOMPARE(Widget->iconSize(), QSize(16, 16));
         QVERIFY(Window->Toolbar->rect().contains(Widget->geometry()));
     }
-    QCOMPARE(Window->Images->Keys(), QStringList({"new", "open", "save", "saveas", "print"}));
 }
 
 namespace {
@@ -151,14 +149,19 @@ QImage Premultiplied(const QPixmap &Pix) {
 } // namespace
 
 void tst_window::toolbarImagesAreDrawn() {
-    // Each image draws something at 16 px and at twice the pixel ratio (a
-    // missing drawing leaves them blank), the mask colour comes out
-    // transparent, no two images are alike, and each is its SVG artwork
-    // drawn at that size in device pixels, not a smaller drawing scaled up.
+    // Each button's icon draws something at 16 px and at twice the pixel
+    // ratio (a missing drawing leaves them blank), the mask colour comes out
+    // transparent, no two are alike, and each is the SVG artwork of its
+    // image drawn at that size in device pixels, not a smaller drawing
+    // scaled up.
     QList<QImage> Seen;
-    for (const QString &Key : Window->Images->Keys()) {
+    for (const platform::Button &B : Window->Toolbar->Buttons()) {
+        if (B.Separator)
+            continue;
+        const QString &Key = B.Image;
+        const QIcon Shown = Window->Toolbar->ButtonWidget(B.Key)->icon();
         for (qreal Ratio : {1.0, 2.0}) {
-            const QPixmap Pix = Window->Images->Icon(Key).pixmap(QSize(16, 16), Ratio);
+            const QPixmap Pix = Shown.pixmap(QSize(16, 16), Ratio);
             QCOMPARE(Pix.size(), QSize(16, 16) * Ratio);
             const QImage Image = Pix.toImage().convertToFormat(QImage::Format_ARGB32);
             int Drawn = 0, Mask = 0;
@@ -180,6 +183,7 @@ void tst_window::toolbarImagesAreDrawn() {
             }
         }
     }
+    QCOMPARE(Seen.size(), 5);
     // The window icon is its SVG artwork drawn at each size a window system
     // is offered and at twice the pixel ratio: a smaller drawing scaled up
     // would blur.

@@ -117,17 +117,6 @@ const ImageList::Image *ImageList::Find(const QString &Key) const {
     return nullptr;
 }
 
-bool ImageList::Contains(const QString &Key) const {
-    return Find(Key) != nullptr;
-}
-
-QStringList ImageList::Keys() const {
-    QStringList Result;
-    for (const Image &Entry : Images)
-        Result << Entry.Key;
-    return Result;
-}
-
 QIcon ImageList::Icon(const QString &Key) const {
     const Image *Entry = Find(Key);
     if (Entry == nullptr)

@@ -19,8 +19,6 @@ public:
     ImageList(QObject *Owner, int ImageWidth, int ImageHeight, QColor MaskColor);
 
     void Add(const QString &Key, const QString &Source);
-    bool Contains(const QString &Key) const;
-    QStringList Keys() const;
     QIcon Icon(const QString &Key) const;
 
     int ImageWidth() const { return Width; }

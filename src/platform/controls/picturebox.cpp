@@ -3,6 +3,7 @@
 #include "platform/controls/accessible.h"
 #include "platform/controls/dock.h"
 #include "platform/controls/fonts.h"
+#include "platform/controls/picturebox_moves.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -55,22 +57,21 @@ void PictureBox::SetFont(const QString &Name, double Size) {
     FontPending = true;
 }
 
-void PictureBox::ApplyFont() const {
+void PictureBox::ApplyFont() {
     if (!FontPending)
         return;
-    auto *Self = const_cast<PictureBox *>(this);
-    Self->FontPending = false;
+    FontPending = false;
     const QFont Font = MakeFont(AskedFontName, AskedFontSize);
     // A font change repaints the surface; setting the font it already has
     // from within a paint must not ask for yet another paint.
     if (Font != font()) {
-        Self->SettingFont = true;
-        Self->setFont(Font);
-        Self->SettingFont = false;
+        SettingFont = true;
+        setFont(Font);
+        SettingFont = false;
     }
 }
 
-double PictureBox::TextWidth(const QString &Text) const {
+double PictureBox::TextWidth(const QString &Text) {
     ApplyFont();
     auto Found = TextWidths.constFind(Text);
     if (Found == TextWidths.constEnd())
@@ -78,7 +79,7 @@ double PictureBox::TextWidth(const QString &Text) const {
     return *Found;
 }
 
-double PictureBox::TextHeight(const QString &Text) const {
+double PictureBox::TextHeight(const QString &Text) {
     Q_UNUSED(Text);
     ApplyFont();
     return LineHeight;
@@ -88,14 +89,14 @@ void PictureBox::Cls() {
     Output.clear();
     PosX = 0;
     PosY = 0;
-    Changed();
+    ShowPrintedSoon();
 }
 
 void PictureBox::Print(const QString &Text) {
     Output.append({PosX, PosY, Text, ForeColor});
     PosX = 0;
     PosY += TextHeight(Text);
-    Changed();
+    ShowPrintedSoon();
 }
 
 // Outside a paint the surface must show the change soon; inside one, the
@@ -103,7 +104,7 @@ void PictureBox::Print(const QString &Text) {
 // raise Paint again without end. A clear and the prints after it come one
 // at a time, so whether the surface must change is decided once they are
 // done, when control is back in the event loop.
-void PictureBox::Changed() {
+void PictureBox::ShowPrintedSoon() {
     if (Painting || CheckPending)
         return;
     CheckPending = true;
@@ -118,13 +119,16 @@ void PictureBox::ShowPrinted() {
     if (Output == Shown)
         return;
     ApplyFont();
-    const QList<Span> Spans = InkSpans(Output);
-    int Move = 0;
-    QRect Redrawn;
-    if (MovedBy(Spans, Move, Redrawn)) {
+    const QList<InkSpan> Spans = InkSpans(Output);
+    const std::optional<SideMove> Move =
+        Shown.isEmpty() || !isVisible()
+            ? std::nullopt
+            : FindSideMove({Output, Spans}, {Shown, ShownSpans}, width(), devicePixelRatioF());
+    if (Move) {
         // Qt paints what the move uncovers; what the prints changed beyond
         // it is painted with it.
-        scroll(Move, 0);
+        const QRect Redrawn(Move->From, 0, Move->To - Move->From, height());
+        scroll(Move->By, 0);
         update(Redrawn);
         Asked += Redrawn;
     } else {
@@ -172,8 +176,8 @@ const PictureBox::ShapedText &PictureBox::Shaped(const QString &Text) {
     return *Found;
 }
 
-QList<PictureBox::Span> PictureBox::InkSpans(const QList<PrintedText> &Prints) {
-    QList<Span> Spans;
+QList<InkSpan> PictureBox::InkSpans(const QList<PrintedText> &Prints) {
+    QList<InkSpan> Spans;
     Spans.reserve(Prints.size());
     for (const PrintedText &Entry : Prints) {
         const ShapedText &Shape = Shaped(Entry.Text);
@@ -206,7 +210,7 @@ void PictureBox::changeEvent(QEvent *Event) {
 // The prints that may colour the pixel columns From to To - 1 are drawn in
 // order, but all glyphs of a run of prints in one colour go to the painter
 // at once: one call per font and colour instead of one per print.
-void PictureBox::DrawPrinted(QPainter &Painter, const QList<Span> &Spans, int From, int To) {
+void PictureBox::DrawPrinted(QPainter &Painter, const QList<InkSpan> &Spans, int From, int To) {
     QList<Glyphs> Batch;
     auto DrawBatch = [&Painter, &Batch] {
         for (const Glyphs &Gathered : std::as_const(Batch)) {
@@ -246,109 +250,6 @@ void PictureBox::DrawPrinted(QPainter &Painter, const QList<Span> &Spans, int Fr
     DrawBatch();
 }
 
-// Whether Now is Before moved Move pixels sideways (to the right when
-// positive): the same text in the same colour on the same line.
-bool PictureBox::Matches(const PrintedText &Now, const PrintedText &Before, int Move) const {
-    return Now.Y == Before.Y && Now.Text == Before.Text && Now.Color == Before.Color &&
-           TwipsToPixels(Now.X) == TwipsToPixels(Before.X) + Move;
-}
-
-// Whether the prints that may colour the pixels From to To - 1 are, in
-// order, the ones shown there before, moved Move pixels: then those pixels
-// are right once moved, glyphs drawn whole pixels further along colouring
-// the same pixels further along.
-bool PictureBox::SameAfterMove(const QList<Span> &Spans, int Move, int From, int To) const {
-    auto Outside = [From, To](const Span &Ink, int By) {
-        return Ink.To + By <= From || Ink.From + By >= To;
-    };
-    qsizetype i = 0;
-    qsizetype j = 0;
-    for (;;) {
-        while (i < Output.size() && Outside(Spans[i], 0))
-            ++i;
-        while (j < Shown.size() && Outside(ShownSpans[j], Move))
-            ++j;
-        if (i == Output.size() || j == Shown.size())
-            return i == Output.size() && j == Shown.size();
-        if (!Matches(Output[i], Shown[j], Move))
-            return false;
-        ++i;
-        ++j;
-    }
-}
-
-// The pixels a move of Move keeps, up to where the prints there first differ
-// from the ones shown, moved: coming from the side the move keeps, the
-// first print that differs and every print after it are drawn again. The
-// ruler's marks do differ there, its last cells carrying none.
-int PictureBox::KeptUpTo(const QList<Span> &Spans, int Move) const {
-    const int Width = width();
-    qsizetype i = Move < 0 ? 0 : Output.size() - 1;
-    qsizetype j = Move < 0 ? 0 : Shown.size() - 1;
-    const qsizetype Step = Move < 0 ? 1 : -1;
-    const int From = std::max(Move, 0);
-    const int To = Width + std::min(Move, 0);
-    auto Outside = [From, To](const Span &Ink, int By) {
-        return Ink.To + By <= From || Ink.From + By >= To;
-    };
-    auto Valid = [Step](qsizetype k, qsizetype Size) { return Step > 0 ? k < Size : k >= 0; };
-    for (;; i += Step, j += Step) {
-        while (Valid(i, Output.size()) && Outside(Spans[i], 0))
-            i += Step;
-        while (Valid(j, Shown.size()) && Outside(ShownSpans[j], Move))
-            j += Step;
-        const bool Now = Valid(i, Output.size());
-        const bool Before = Valid(j, Shown.size());
-        if (!Now && !Before)
-            return Move < 0 ? To : From;
-        if (Now && Before && Matches(Output[i], Shown[j], Move))
-            continue;
-        if (Move < 0)
-            return std::min(Now ? Spans[i].From : To, Before ? ShownSpans[j].From + Move : To);
-        return std::max(Now ? Spans[i].To : From, Before ? ShownSpans[j].To + Move : From);
-    }
-}
-
-// Whether the prints are those shown moved by whole pixels, and by how
-// many. The first print fully in view is one shown before, moved; each
-// print shown before like it gives a move to try, the nearest first; a
-// move that would keep less than half the pixels is no cheaper than a
-// paint of them all. Redrawn is what must be painted after the move.
-bool PictureBox::MovedBy(const QList<Span> &Spans, int &Move, QRect &Redrawn) const {
-    const int Width = width();
-    // Qt moves device pixels: a move of logical pixels that is no whole
-    // number of them cannot be moved.
-    const qreal Ratio = devicePixelRatioF();
-    if (Shown.isEmpty() || !isVisible())
-        return false;
-    qsizetype First = 0;
-    while (First < Output.size() && (Spans[First].From < 0 || Spans[First].To > Width))
-        ++First;
-    if (First == Output.size())
-        return false;
-    const PrintedText &Now = Output[First];
-    const int X = TwipsToPixels(Now.X);
-    QList<int> Tries;
-    for (const PrintedText &Before : Shown) {
-        const int By = X - TwipsToPixels(Before.X);
-        if (By != 0 && std::abs(By) < Width && Before.Y == Now.Y && Before.Text == Now.Text &&
-            Before.Color == Now.Color && By * Ratio == std::floor(By * Ratio))
-            Tries.append(By);
-    }
-    std::sort(Tries.begin(), Tries.end(), [](int A, int B) { return std::abs(A) < std::abs(B); });
-    for (const int By : std::as_const(Tries)) {
-        const int Kept = KeptUpTo(Spans, By);
-        const int From = By < 0 ? 0 : Kept;
-        const int To = By < 0 ? Kept : Width;
-        if (2 * (To - From) >= Width && SameAfterMove(Spans, By, From, To)) {
-            Move = By;
-            Redrawn = By < 0 ? QRect(To, 0, Width - To, height()) : QRect(0, 0, From, height());
-            return true;
-        }
-    }
-    return false;
-}
-
 // A surface of a new size is painted for its own sake, whatever printed
 // when it changed.
 void PictureBox::resizeEvent(QResizeEvent *Event) {
@@ -375,7 +276,7 @@ void PictureBox::paintEvent(QPaintEvent *Event) {
     QPainter Painter(this);
     Painter.setClipRegion(Event->region());
     Painter.fillRect(Area, palette().brush(backgroundRole()));
-    const QList<Span> Spans = InkSpans(Output);
+    const QList<InkSpan> Spans = InkSpans(Output);
     DrawPrinted(Painter, Spans, Area.left(), Area.left() + Area.width());
     Shown = Output;
     ShownSpans = Spans;

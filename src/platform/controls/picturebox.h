@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/controls/picturebox_moves.h"
 #include "platform/controls/twips.h"
 
 #include <QColor>
@@ -62,14 +63,13 @@ public:
     double FontSize() const { return FontPending ? AskedFontSize : font().pointSizeF(); }
     void SetFont(const QString &Name, double Size);
 
-    // The drawing area inside the border, in twips; the surface has none.
+    // The drawing width inside the border, in twips; the surface has none.
     double InnerWidth() const { return Width(); }
-    double InnerHeight() const { return Height(); }
 
     // Width of Text, and the height of one line of it, in the current font,
-    // in twips.
-    double TextWidth(const QString &Text) const;
-    double TextHeight(const QString &Text) const;
+    // in twips. Either first looks up a font asked for and not yet made.
+    double TextWidth(const QString &Text);
+    double TextHeight(const QString &Text);
 
     double CurrentX() const { return PosX; }
     double CurrentY() const { return PosY; }
@@ -110,21 +110,11 @@ private:
         int InkRight = 0;
     };
 
-    // The pixel columns of the widget one print may colour, From to To - 1.
-    struct Span {
-        int From;
-        int To;
-    };
-
-    void Changed();
+    void ShowPrintedSoon();
     void ShowPrinted();
     const ShapedText &Shaped(const QString &Text);
-    QList<Span> InkSpans(const QList<PrintedText> &Prints);
-    void DrawPrinted(QPainter &Painter, const QList<Span> &Spans, int From, int To);
-    bool Matches(const PrintedText &Now, const PrintedText &Before, int Move) const;
-    bool SameAfterMove(const QList<Span> &Spans, int Move, int From, int To) const;
-    int KeptUpTo(const QList<Span> &Spans, int Move) const;
-    bool MovedBy(const QList<Span> &Spans, int &Move, QRect &Redrawn) const;
+    QList<InkSpan> InkSpans(const QList<PrintedText> &Prints);
+    void DrawPrinted(QPainter &Painter, const QList<InkSpan> &Spans, int From, int To);
 
     // Where the surface stands, in the window's pixels, and how far right of
     // its left edge the widget starts.
@@ -144,7 +134,7 @@ private:
     // already on its way; and the part of the widget painted to show the
     // prints, which raises no Paint.
     QList<PrintedText> Shown;
-    QList<Span> ShownSpans;
+    QList<InkSpan> ShownSpans;
     bool CheckPending = false;
     QRegion Asked;
     bool Resized = false;
@@ -152,7 +142,7 @@ private:
     // The last text looked up: most prints repeat the one before.
     QString LastShapedText;
     const ShapedText *LastShape = nullptr;
-    mutable QHash<QString, double> TextWidths;
+    QHash<QString, double> TextWidths;
     // What SetFont was last asked for: the ruler asks for its font again on
     // every drawing.
     QString AskedFontName;
@@ -162,7 +152,7 @@ private:
     // or painted with it: the design's font, which the first drawing of the
     // ruler replaces, is then never looked up at all.
     bool FontPending = false;
-    void ApplyFont() const;
+    void ApplyFont();
 };
 
 } // namespace platform

@@ -23,8 +23,8 @@ struct Table {
     std::array<qint16, 0x10000> Bytes{};
     // Whether ASCII is kept as it is and the Cyrillic letters U+0410 to
     // U+044F are the bytes 0xC0 to 0xFF, so that a run of those may be
-    // encoded without the table.
-    bool Common = false;
+    // encoded by subtracting an offset, without the table.
+    bool LettersByOffset = false;
 
     std::optional<char> ByteOf(char16_t Ch) const {
         const qint16 Byte = Bytes[Ch];
@@ -52,11 +52,11 @@ const Table &Windows1251() {
             T.Bytes[Decoded[i].unicode()] = qint16(i);
         }
         T.Valid = true;
-        T.Common = true;
+        T.LettersByOffset = true;
         for (char16_t Ch = 0; Ch < 0x80; ++Ch)
-            T.Common = T.Common && T.Bytes[Ch] == Ch;
+            T.LettersByOffset = T.LettersByOffset && T.Bytes[Ch] == Ch;
         for (char16_t Ch = CyrillicFirst; Ch < CyrillicFirst + 0x40; ++Ch)
-            T.Common = T.Common && T.Bytes[Ch] == Ch - CyrillicFirst + 0xC0;
+            T.LettersByOffset = T.LettersByOffset && T.Bytes[Ch] == Ch - CyrillicFirst + 0xC0;
         return T;
     }();
     if (!Built.Valid)
@@ -125,7 +125,7 @@ qint16 EightByTable(const Table &Code, const char16_t *In, char *Out) {
 // Eight characters that are all ASCII or Cyrillic letters, as nearly every
 // run of a document is, encoded side by side in one vector; false, with
 // nothing written, for any other.
-bool EightCommon(const char16_t *In, char *Out) {
+bool EightByOffset(const char16_t *In, char *Out) {
 #if defined(__GNUC__)
     using Units = quint16 __attribute__((vector_size(16)));
     using Bytes = quint8 __attribute__((vector_size(8)));
@@ -172,7 +172,7 @@ void CodePage::FromUnicode(QStringView Text, QByteArray &Bytes) const {
     qint16 Missing = 0;
     qsizetype i = 0;
     for (; i + 8 <= Text.size(); i += 8)
-        if (!Code.Common || !EightCommon(In + i, Out + i))
+        if (!Code.LettersByOffset || !EightByOffset(In + i, Out + i))
             Missing |= EightByTable(Code, In + i, Out + i);
     for (; i < Text.size(); ++i) {
         const qint16 Byte = Code.Bytes[In[i]];
