@@ -11,6 +11,7 @@
 // Prints one line of figures that scripts/bench reads.
 #include "editor/fTextEdit.h"
 #include "floorwindow.h"
+#include "memoryuse.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -31,20 +32,6 @@
 #include <unistd.h>
 
 namespace {
-
-long ResidentKiB() {
-    QFile Statm(QStringLiteral("/proc/self/statm"));
-    if (!Statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> Fields = Statm.readAll().split(' ');
-    return Fields.size() > 1 ? Fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
-}
-
-// Bytes the program holds on the heap, free of how the allocator keeps
-// freed memory around.
-long HeapKiB() {
-    return long(mallinfo2().uordblks / 1024);
-}
 
 // How long a person looks at the dialog: long enough for it to list the
 // folder and draw its icons.
@@ -135,7 +122,7 @@ int OneOpen(const char *Side, const QString &Path) {
     }
     Settle();
     const long Resident = ResidentKiB();
-    const long Heap = HeapKiB();
+    const long Heap = HeapInUseKiB();
     if (Editor)
         Click(*Window, "open");
     else
@@ -145,7 +132,7 @@ int OneOpen(const char *Side, const QString &Path) {
         Editor ? Window->FileName() == Path : Bare->Text->document()->blockCount() > 500;
     std::fflush(stderr);
     std::printf("open %s resident %ld KiB heap %ld KiB opened %d\n", Side, ResidentKiB() - Resident,
-                HeapKiB() - Heap, Opened);
+                HeapInUseKiB() - Heap, Opened);
     return Opened ? 0 : 1;
 }
 
@@ -165,7 +152,7 @@ int Soak(int Cycles, const QString &Path) {
         QTest::keyClick(Window.txtText, Qt::Key_Backspace);
         Click(Window, "save");
         QCoreApplication::processEvents();
-        Heap.push_back(HeapKiB());
+        Heap.push_back(HeapInUseKiB());
         Resident.push_back(ResidentKiB());
     }
     const int From = std::min(49, Cycles - 1);

@@ -1,5 +1,6 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "memoryuse.h"
 #include "testfiles.h"
 #include "testmain.h"
 
@@ -10,8 +11,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
-#include <malloc.h>
-#include <unistd.h>
 
 // A long editing session as a person has it: some 25,000 characters typed
 // through real key events with selections, deletions, line breaks and undo,
@@ -32,20 +31,6 @@ namespace {
 
 constexpr int CharactersToType = 25000;
 constexpr int Cycles = 100;
-
-// Bytes the program holds on the heap, free of how the allocator keeps
-// freed memory around.
-long HeapInUseKiB() {
-    return long(mallinfo2().uordblks / 1024);
-}
-
-long ResidentKiB() {
-    QFile Statm(QStringLiteral("/proc/self/statm"));
-    if (!Statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> Fields = Statm.readAll().split(' ');
-    return Fields.size() > 1 ? Fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
-}
 
 // One character key, as the keyboard sends it: the key names the
 // character's upper case, the event carries the character typed.
