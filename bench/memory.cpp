@@ -28,8 +28,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
