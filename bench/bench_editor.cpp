@@ -261,6 +261,16 @@ struct Windows {
         Ruler.resize(RulerCells * 8, 30);
         Ruler.show();
         Settle();
+        // A floor that shows fewer lines or columns than the editor repaints
+        // less for a key past the edge, and would flatter it.
+        const QSize View = Editor.txtText->viewport()->size();
+        for (const QPlainTextEdit *Text : {Floor.Text, Design.Text})
+            if (Text->viewport()->size() != View) {
+                std::fprintf(stderr, "a floor's text shows %dx%d pixels, the editor's %dx%d\n",
+                             Text->viewport()->width(), Text->viewport()->height(), View.width(),
+                             View.height());
+                std::exit(1);
+            }
     }
     void Show(const QString &Text) {
         Editor.txtText->SetText(Text);

@@ -50,6 +50,13 @@ struct FloorWindow {
             Bar->addAction(QLatin1String(Name));
         Layout->addWidget(Bar);
         Text = new QPlainTextEdit(&Window);
+        // The editor's text area as it opens at scale 1: no frame, both
+        // scroll bars always shown, a 464 by 238 pixel view. A key past the
+        // edge repaints every line in view, so both must show as many.
+        Text->setFrameShape(QFrame::NoFrame);
+        Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        Text->setFixedSize(478, 252);
         Layout->addWidget(Text);
         Status = new QStatusBar(&Window);
         Layout->addWidget(Status);
