@@ -19,6 +19,7 @@ private slots:
     void cleanup();
     void fontAndMeasure();
     void newFontIsMeasuredAndDrawnAgain();
+    void partOfPrintsInNewFontShowsNewInk();
     void printMovesToNextLine();
     void clearShowsBackColour();
     void printOutsidePaintAsksOnePaint();
@@ -242,6 +243,28 @@ void tst_picturebox::geometryChangeInsidePaintSettles() {
 
 // Marks and numbers as the ruler prints them, From cells left of the
 // surface's edge, in one colour but for the print at Odd.
+// The ink of what was printed is found again in a new font: a later paint
+// of part of the surface draws every print whose new glyphs reach it, not
+// only those whose glyphs in the old font did.
+void tst_picturebox::partOfPrintsInNewFontShowsNewInk() {
+    Box->Move(0, 0, 3000, 1200);
+    Box->Cls();
+    Box->Print(QStringLiteral("W"));
+    PaintPending(Box);
+    Box->setFont(QFont(QStringLiteral("Courier"), 40));
+    PaintPending(Box);
+    // Right of the small glyph, well within the large one.
+    const QRect Part(24, 0, 8, Box->height());
+    Box->update(Part);
+    PaintPending(Box);
+    const QImage Shown = ShownOnScreen(Box).copy(Part);
+    Box->update();
+    PaintPending(Box);
+    const QImage Whole = ShownOnScreen(Box).copy(Part);
+    QVERIFY(DarkPixels(Whole).isValid());
+    QCOMPARE(Shown, Whole);
+}
+
 struct Marks {
     double From;
     QString Number;

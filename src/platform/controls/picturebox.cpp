@@ -27,12 +27,21 @@ PictureBox::PictureBox(QWidget *Parent)
 }
 
 void PictureBox::Move(double Left, double Top, double Width, double Height) {
-    Placed = TwipsToRect(Left, Top, Width, Height);
-    const int Bars = parentWidget() != nullptr ? DockedLeft(parentWidget()) : 0;
-    const int Now = std::clamp(Bars - Placed.x(), 0, std::max(Placed.width(), 0));
+    // The ruler is placed anew on every drawing, mostly where it was: the
+    // bars along the window's edge dock once, before the controls beside
+    // them are placed, so an unchanged place keeps its covered part.
+    const QRect Rect = TwipsToRect(Left, Top, Width, Height);
+    if (Bars != nullptr && Bars == parentWidget() && Rect == Placed &&
+        geometry() == Placed.adjusted(Covered, 0, 0, 0))
+        return;
+    Placed = Rect;
+    Bars = parentWidget();
+    const int Docked = Bars != nullptr ? DockedLeft(Bars) : 0;
+    const int Now = std::clamp(Docked - Placed.x(), 0, std::max(Placed.width(), 0));
     if (Now != Covered) {
         Covered = Now;
         Shown.clear();
+        SpansStale = true;
     }
     setGeometry(Placed.adjusted(Covered, 0, 0, 0));
 }
@@ -87,13 +96,18 @@ double PictureBox::TextHeight(const QString &Text) {
 
 void PictureBox::Cls() {
     Output.clear();
+    OutputSpans.clear();
+    SpansStale = false;
     PosX = 0;
     PosY = 0;
     ShowPrintedSoon();
 }
 
 void PictureBox::Print(const QString &Text) {
+    ApplyFont();
     Output.append({PosX, PosY, Text, ForeColor});
+    if (!SpansStale)
+        OutputSpans.append(Inked(Output.constLast()));
     PosX = 0;
     PosY += TextHeight(Text);
     ShowPrintedSoon();
@@ -119,11 +133,12 @@ void PictureBox::ShowPrinted() {
     if (Output == Shown)
         return;
     ApplyFont();
-    const QList<InkSpan> Spans = InkSpans(Output);
-    const std::optional<SideMove> Move =
-        Shown.isEmpty() || !isVisible()
-            ? std::nullopt
-            : FindSideMove({Output, Spans}, {Shown, ShownSpans}, width(), devicePixelRatioF());
+    const QList<InkSpan> &Spans = OutputInk();
+    const std::optional<SideMove> Move = Shown.isEmpty() || !isVisible()
+                                             ? std::nullopt
+                                             : FindSideMove({Output, Spans}, {Shown, ShownSpans},
+                                                            width(), devicePixelRatioF(), LastMove);
+    LastMove = Move ? Move->By : 0;
     if (Move) {
         // Qt paints what the move uncovers; what the prints changed beyond
         // it is painted with it.
@@ -176,15 +191,21 @@ const PictureBox::ShapedText &PictureBox::Shaped(const QString &Text) {
     return *Found;
 }
 
-QList<InkSpan> PictureBox::InkSpans(const QList<PrintedText> &Prints) {
-    QList<InkSpan> Spans;
-    Spans.reserve(Prints.size());
-    for (const PrintedText &Entry : Prints) {
-        const ShapedText &Shape = Shaped(Entry.Text);
-        const int X = TwipsToPixels(Entry.X) - Covered;
-        Spans.append({X + Shape.InkLeft, X + Shape.InkRight});
+InkSpan PictureBox::Inked(const PrintedText &Entry) {
+    const ShapedText &Shape = Shaped(Entry.Text);
+    const int X = TwipsToPixels(Entry.X) - Covered;
+    return {X, X + Shape.InkLeft, X + Shape.InkRight};
+}
+
+const QList<InkSpan> &PictureBox::OutputInk() {
+    if (SpansStale) {
+        SpansStale = false;
+        OutputSpans.clear();
+        OutputSpans.reserve(Output.size());
+        for (const PrintedText &Entry : std::as_const(Output))
+            OutputSpans.append(Inked(Entry));
     }
-    return Spans;
+    return OutputSpans;
 }
 
 void PictureBox::changeEvent(QEvent *Event) {
@@ -195,6 +216,7 @@ void PictureBox::changeEvent(QEvent *Event) {
         LastShape = nullptr;
         TextWidths.clear();
         Shown.clear();
+        SpansStale = true;
         // A font set on the surface some other way takes the place of the
         // one asked for; one that comes from the window does not.
         if (!SettingFont && testAttribute(Qt::WA_SetFont)) {
@@ -276,7 +298,7 @@ void PictureBox::paintEvent(QPaintEvent *Event) {
     QPainter Painter(this);
     Painter.setClipRegion(Event->region());
     Painter.fillRect(Area, palette().brush(backgroundRole()));
-    const QList<InkSpan> Spans = InkSpans(Output);
+    const QList<InkSpan> &Spans = OutputInk();
     DrawPrinted(Painter, Spans, Area.left(), Area.left() + Area.width());
     Shown = Output;
     ShownSpans = Spans;

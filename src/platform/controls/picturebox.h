@@ -113,19 +113,26 @@ private:
     void ShowPrintedSoon();
     void ShowPrinted();
     const ShapedText &Shaped(const QString &Text);
-    QList<InkSpan> InkSpans(const QList<PrintedText> &Prints);
+    InkSpan Inked(const PrintedText &Entry);
+    const QList<InkSpan> &OutputInk();
     void DrawPrinted(QPainter &Painter, const QList<InkSpan> &Spans, int From, int To);
 
     // Where the surface stands, in the window's pixels, and how far right of
     // its left edge the widget starts.
     QRect Placed;
     int Covered = 0;
+    // The window whose docked bars the covered part was measured against.
+    const QWidget *Bars = nullptr;
 
     // Measuring with the current font: every print asks for a line height.
     QFontMetricsF Metrics;
     double LineHeight;
     QColor ForeColor;
     QList<PrintedText> Output;
+    // Where each print's ink is, found as it is printed; found again for
+    // them all once the font or the covered part changed.
+    QList<InkSpan> OutputSpans;
+    bool SpansStale = false;
     double PosX = 0;
     double PosY = 0;
     bool Painting = false;
@@ -136,6 +143,9 @@ private:
     QList<PrintedText> Shown;
     QList<InkSpan> ShownSpans;
     bool CheckPending = false;
+    // The last move Qt made of the pixels shown: typing past the edge moves
+    // them alike key after key.
+    int LastMove = 0;
     QRegion Asked;
     bool Resized = false;
     QHash<QString, ShapedText> ShapedTexts;

@@ -9,11 +9,14 @@ namespace platform {
 
 namespace {
 
-// Whether Now is Before moved Move pixels sideways (to the right when
-// positive): the same text in the same colour on the same line.
-bool Matches(const PrintedText &Now, const PrintedText &Before, int Move) {
-    return Now.Y == Before.Y && Now.Text == Before.Text && Now.Color == Before.Color &&
-           TwipsToPixels(Now.X) == TwipsToPixels(Before.X) + Move;
+// Whether print i of Now is print j of Before moved Move pixels sideways (to
+// the right when positive): the same text in the same colour on the same
+// line.
+bool Matches(InkedPrints Now, qsizetype i, InkedPrints Before, qsizetype j, int Move) {
+    const PrintedText &A = Now.Prints[i];
+    const PrintedText &B = Before.Prints[j];
+    return Now.Spans[i].X == Before.Spans[j].X + Move && A.Y == B.Y && A.Text == B.Text &&
+           A.Color == B.Color;
 }
 
 // Whether the prints that may colour the pixels From to To - 1 are, in
@@ -33,7 +36,7 @@ bool SameAfterMove(InkedPrints Now, InkedPrints Shown, int Move, int From, int T
             ++j;
         if (i == Now.Prints.size() || j == Shown.Prints.size())
             return i == Now.Prints.size() && j == Shown.Prints.size();
-        if (!Matches(Now.Prints[i], Shown.Prints[j], Move))
+        if (!Matches(Now, i, Shown, j, Move))
             return false;
         ++i;
         ++j;
@@ -63,7 +66,7 @@ int KeptUpTo(InkedPrints Now, InkedPrints Shown, int Width, int Move) {
         const bool InShown = Valid(j, Shown.Prints.size());
         if (!InNow && !InShown)
             return Move < 0 ? To : From;
-        if (InNow && InShown && Matches(Now.Prints[i], Shown.Prints[j], Move))
+        if (InNow && InShown && Matches(Now, i, Shown, j, Move))
             continue;
         if (Move < 0)
             return std::min(InNow ? Now.Spans[i].From : To,
@@ -72,37 +75,54 @@ int KeptUpTo(InkedPrints Now, InkedPrints Shown, int Width, int Move) {
     }
 }
 
+// Whether a move of By keeps at least half the pixels, and what it leaves to
+// paint.
+std::optional<SideMove> TryMove(InkedPrints Now, InkedPrints Shown, int Width, int By) {
+    const int Kept = KeptUpTo(Now, Shown, Width, By);
+    const int From = By < 0 ? 0 : Kept;
+    const int To = By < 0 ? Kept : Width;
+    if (2 * (To - From) >= Width && SameAfterMove(Now, Shown, By, From, To))
+        return By < 0 ? SideMove{By, To, Width} : SideMove{By, 0, From};
+    return std::nullopt;
+}
+
+// Qt moves device pixels: a move of logical pixels that is no whole number
+// of them cannot be moved.
+bool Movable(int By, int Width, qreal Ratio) {
+    return By != 0 && std::abs(By) < Width && By * Ratio == std::floor(By * Ratio);
+}
+
 } // namespace
 
-// The first print fully in view is one shown before, moved; each print
-// shown before like it gives a move to try, the nearest first; a move that
-// would keep less than half the pixels is no cheaper than a paint of them
-// all.
-std::optional<SideMove> FindSideMove(InkedPrints Now, InkedPrints Shown, int Width, qreal Ratio) {
+// The move tried first is the one asked for: the last move, which typing or
+// scrolling on repeats. Otherwise the first print fully in view is one shown
+// before, moved; each print shown before like it gives a move to try, the
+// nearest first; a move that would keep less than half the pixels is no
+// cheaper than a paint of them all.
+std::optional<SideMove> FindSideMove(InkedPrints Now, InkedPrints Shown, int Width, qreal Ratio,
+                                     int Likely) {
+    if (Movable(Likely, Width, Ratio))
+        if (const std::optional<SideMove> Move = TryMove(Now, Shown, Width, Likely))
+            return Move;
     qsizetype First = 0;
     while (First < Now.Prints.size() && (Now.Spans[First].From < 0 || Now.Spans[First].To > Width))
         ++First;
     if (First == Now.Prints.size())
         return std::nullopt;
     const PrintedText &Lead = Now.Prints[First];
-    const int X = TwipsToPixels(Lead.X);
+    const int X = Now.Spans[First].X;
     QList<int> Tries;
-    for (const PrintedText &Before : Shown.Prints) {
-        const int By = X - TwipsToPixels(Before.X);
-        // Qt moves device pixels: a move of logical pixels that is no whole
-        // number of them cannot be moved.
-        if (By != 0 && std::abs(By) < Width && Before.Y == Lead.Y && Before.Text == Lead.Text &&
-            Before.Color == Lead.Color && By * Ratio == std::floor(By * Ratio))
+    for (qsizetype j = 0; j < Shown.Prints.size(); ++j) {
+        const PrintedText &Before = Shown.Prints[j];
+        const int By = X - Shown.Spans[j].X;
+        if (By != Likely && Movable(By, Width, Ratio) && Before.Y == Lead.Y &&
+            Before.Text == Lead.Text && Before.Color == Lead.Color)
             Tries.append(By);
     }
     std::sort(Tries.begin(), Tries.end(), [](int A, int B) { return std::abs(A) < std::abs(B); });
-    for (const int By : std::as_const(Tries)) {
-        const int Kept = KeptUpTo(Now, Shown, Width, By);
-        const int From = By < 0 ? 0 : Kept;
-        const int To = By < 0 ? Kept : Width;
-        if (2 * (To - From) >= Width && SameAfterMove(Now, Shown, By, From, To))
-            return By < 0 ? SideMove{By, To, Width} : SideMove{By, 0, From};
-    }
+    for (const int By : std::as_const(Tries))
+        if (const std::optional<SideMove> Move = TryMove(Now, Shown, Width, By))
+            return Move;
     return std::nullopt;
 }
 

@@ -10,8 +10,10 @@ namespace platform {
 
 struct PrintedText;
 
-// The pixel columns of the widget one print may colour, From to To - 1.
+// Where one print stands in the widget, in pixels, and the pixel columns it
+// may colour, From to To - 1.
 struct InkSpan {
+    int X;
     int From;
     int To;
 };
@@ -32,7 +34,9 @@ struct SideMove {
 
 // The move of whole pixels that makes the prints shown on a surface Width
 // pixels wide, at Ratio device pixels a pixel, into the prints now there,
-// keeping at least half the pixels; none when there is no such move.
-std::optional<SideMove> FindSideMove(InkedPrints Now, InkedPrints Shown, int Width, qreal Ratio);
+// keeping at least half the pixels; none when there is no such move. Likely
+// is the move to try first; 0 for none.
+std::optional<SideMove> FindSideMove(InkedPrints Now, InkedPrints Shown, int Width, qreal Ratio,
+                                     int Likely = 0);
 
 } // namespace platform
