@@ -22,7 +22,7 @@
 //
 // --keys N: after the figures of the start, "a" is typed until the line
 // passes the window's right edge, then N more times, press and release as
-// separate XTEST events, each key waited for until the window shows it.
+// separate XTEST events, each waited for until the window has shown it.
 // --brief: one line a program, for a quick check that everything runs.
 //
 // Prints, per program, "NAME start_ms rss_kib heap_kib [keys_rss_kib
@@ -288,14 +288,18 @@ pid_t Launch(const Program &P, const std::string &Home) {
     return Pid;
 }
 
-// One key press and release, as separate events; each waits until the
-// window shows a drawing or a moment has passed.
+// One key press and release, as separate events, each waited for until
+// the window has shown it: its first drawing, then no other for 3 ms. A
+// key up that draws nothing is waited for 5 ms.
 void Type(Server &S, KeyCode Key) {
     for (const Bool Press : {True, False}) {
-        const long Before = S.Drawings;
+        long Seen = S.Drawings;
         XTestFakeKeyEvent(S.Dpy, Key, Press, CurrentTime);
         XFlush(S.Dpy);
-        S.WaitFor(Press ? 100 : 5, [&] { return S.Drawings > Before; });
+        if (S.WaitFor(Press ? 100 : 5, [&] { return S.Drawings > Seen; }))
+            do
+                Seen = S.Drawings;
+            while (S.WaitFor(3, [&] { return S.Drawings > Seen; }));
     }
 }
 
