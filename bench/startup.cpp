@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <poll.h>
@@ -305,7 +306,11 @@ void Type(Server &S, KeyCode Key) {
 
 Figures Run(Server &S, const Program &P, int Keys) {
     char Template[] = "/tmp/startup-home-XXXXXX";
-    const std::string Home = mkdtemp(Template) != nullptr ? Template : "/tmp";
+    if (mkdtemp(Template) == nullptr) {
+        std::perror("startup: a home folder");
+        std::exit(2);
+    }
+    const std::string Home = Template;
     S.Settle();
     const auto Start = Clock::now();
     const pid_t Child = Launch(P, Home);
@@ -321,8 +326,8 @@ Figures Run(Server &S, const Program &P, int Keys) {
         if (Keys > 0) {
             XSetInputFocus(S.Dpy, W, RevertToParent, CurrentTime);
             const KeyCode A = XKeysymToKeycode(S.Dpy, XK_a);
-            // Enough for the widest of these windows' lines in the
-            // narrowest font to pass the edge: about 8 pixels a letter.
+            // Enough for the line to pass the window's right edge in any of
+            // these programs' fonts: none has a letter narrower than 6 pixels.
             const int ToEdge = S.Geometry(W).W / 6;
             for (int k = 0; k < ToEdge + Keys; ++k)
                 Type(S, A);
@@ -335,7 +340,7 @@ Figures Run(Server &S, const Program &P, int Keys) {
     waitpid(Child, nullptr, 0);
     // Its windows gone from the screen before the next program starts.
     S.WaitFor(5000, [&] { return !S.AnyMapped(); });
-    std::system(("rm -rf '" + Home + "'").c_str());
+    std::filesystem::remove_all(Home);
     return Result;
 }
 
