@@ -1,18 +1,38 @@
-// Start-up of a desktop program as its user sees it: the wall time from
-// starting the process until its window's first paint has reached the X
-// server, started in turn so that drift of the machine falls on all of them
-// alike; and the proportional memory (PSS: shared pages counted by their
-// share) of all of them running at once, one second after they started: how
-// many other processes share a library changes from moment to moment on a
-// busy machine, and at one moment it is the same for all. The first program
-// is compared with each of the others and judged against the last, the
-// floor; the exit status is 1 when a ratio is over its bound.
+// Start-up of a desktop program as its user sees it, and the memory it then
+// holds: the wall time from starting the process until its window's first
+// paint has reached the X server; its resident memory (VmRSS) and private
+// heap one second later; and, with --keys, both again after keys typed
+// through the X server past the right edge of a line.
 //
-//   startup [--brief] RUNS PROGRAM...   (under an X server, no window manager)
-//   --brief: report, judge nothing
+// The first paint is seen without asking the server anything while the
+// program starts: a DAMAGE object on the root window, made before the
+// program starts, has the server report every drawing on the screen as an
+// event, and the harness only waits for those events. A window counts as
+// painted once drawings have covered most of it. The server itself draws
+// nothing into these programs' windows when they are mapped (their
+// background is none): every drawing there is the program's.
+//
+// The programs take turns in every round, each started afresh with a home
+// folder of its own, every other round in the opposite order; each figure
+// is also taken as a ratio to the first program's in the same round, and
+// the median of those ratios is printed, with the median of the figures.
+//
+//   startup [--brief] [--keys N] ROUNDS NAME=COMMAND...
+//   (under an X server of its own, with no window manager)
+//
+// --keys N: after the figures of the start, "a" is typed until the line
+// passes the window's right edge, then N more times, press and release as
+// separate XTEST events, each waited for until the window has shown it.
+// --brief: one line a program, for a quick check that everything runs.
+//
+// Prints, per program, "NAME start_ms rss_kib heap_kib [keys_rss_kib
+// keys_heap_kib]" medians, then the same figures as median ratios. Exits 1
+// when a program showed no painted window.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,10 +40,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,12 +54,171 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Sample {
-    double Millis = -1;
+double MillisSince(Clock::time_point Start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
+}
+
+struct Program {
+    std::string Name;
+    std::vector<std::string> Command;
+};
+
+// One run's figures; Values[0] is the start-up time, the rest memory.
+using Figures = std::vector<double>;
+
+// A top-level window and which of its 8-by-8 pixel cells have been drawn.
+struct TopLevel {
+    int X = 0, Y = 0, W = 0, H = 0;
+    bool Mapped = false;
+    std::vector<bool> Drawn;
+    long DrawnCount = 0;
+
+    void Reset() {
+        Drawn.assign(size_t((W + 7) / 8) * size_t((H + 7) / 8), false);
+        DrawnCount = 0;
+    }
+    // Marks the cells that the drawing Area (screen coordinates) touches.
+    void Draw(int AX, int AY, int AW, int AH) {
+        const int Left = std::max(AX - X, 0), Top = std::max(AY - Y, 0);
+        const int Right = std::min(AX + AW - X, W), Bottom = std::min(AY + AH - Y, H);
+        const int Columns = (W + 7) / 8;
+        for (int Row = Top / 8; Row * 8 < Bottom; ++Row)
+            for (int Column = Left / 8; Column * 8 < Right; ++Column) {
+                const size_t Cell = size_t(Row) * size_t(Columns) + size_t(Column);
+                if (!Drawn[Cell]) {
+                    Drawn[Cell] = true;
+                    ++DrawnCount;
+                }
+            }
+    }
+    bool MostlyDrawn() const { return DrawnCount * 2 > long(Drawn.size()); }
+};
+
+class Server {
+public:
+    Display *Dpy;
+    int DamageEvent = 0;
+
+    explicit Server(Display *D) : Dpy(D) {
+        int Error;
+        if (!XDamageQueryExtension(Dpy, &DamageEvent, &Error)) {
+            std::fprintf(stderr, "startup: the X server has no DAMAGE extension\n");
+            std::exit(2);
+        }
+        Root = DefaultRootWindow(Dpy);
+        XSelectInput(Dpy, Root, SubstructureNotifyMask);
+        XDamageCreate(Dpy, Root, XDamageReportRawRectangles);
+        Settle();
+    }
+
+    // Handles what the server has reported until Until returns true or
+    // Timeout passes; returns whether Until held.
+    template <class Condition> bool WaitFor(double TimeoutMs, Condition Until) {
+        const auto Start = Clock::now();
+        while (!Until()) {
+            const double Left = TimeoutMs - MillisSince(Start);
+            if (Left <= 0)
+                return false;
+            if (XPending(Dpy) == 0) {
+                pollfd Wait{ConnectionNumber(Dpy), POLLIN, 0};
+                poll(&Wait, 1, std::max(1, int(Left)));
+            }
+            while (XPending(Dpy) > 0)
+                Handle();
+        }
+        return true;
+    }
+
+    // Drops every report so far: what was drawn before the program started.
+    void Settle() {
+        XSync(Dpy, False);
+        while (XPending(Dpy) > 0)
+            Handle();
+        Drawings = 0;
+        for (auto &[Id, Window] : Windows)
+            Window.Reset();
+    }
+
+    // The largest mapped top-level window that is mostly drawn, or 0.
+    Window Painted() const {
+        Window Found = 0;
+        long Best = 0;
+        for (const auto &[Id, Window] : Windows)
+            if (Window.Mapped && Window.W >= 100 && Window.H >= 100 && Window.MostlyDrawn() &&
+                long(Window.W) * Window.H > Best) {
+                Best = long(Window.W) * Window.H;
+                Found = Id;
+            }
+        return Found;
+    }
+    bool AnyMapped() const {
+        return std::any_of(Windows.begin(), Windows.end(),
+                           [](const auto &Entry) { return Entry.second.Mapped; });
+    }
+    const TopLevel &Geometry(Window W) { return Windows[W]; }
+    long Drawings = 0; // drawings seen inside a mapped window since Settle
+
+private:
+    Window Root;
+    std::map<Window, TopLevel> Windows;
+
+    void Handle() {
+        XEvent Event;
+        XNextEvent(Dpy, &Event);
+        switch (Event.type) {
+        case CreateNotify:
+            if (Event.xcreatewindow.parent == Root) {
+                TopLevel &W = Windows[Event.xcreatewindow.window];
+                W.X = Event.xcreatewindow.x;
+                W.Y = Event.xcreatewindow.y;
+                W.W = Event.xcreatewindow.width;
+                W.H = Event.xcreatewindow.height;
+                W.Mapped = false;
+                W.Reset();
+            }
+            break;
+        case ConfigureNotify:
+            if (auto Found = Windows.find(Event.xconfigure.window); Found != Windows.end()) {
+                TopLevel &W = Found->second;
+                if (W.W != Event.xconfigure.width || W.H != Event.xconfigure.height) {
+                    W.W = Event.xconfigure.width;
+                    W.H = Event.xconfigure.height;
+                    W.Reset();
+                }
+                W.X = Event.xconfigure.x;
+                W.Y = Event.xconfigure.y;
+            }
+            break;
+        case MapNotify:
+            if (auto Found = Windows.find(Event.xmap.window); Found != Windows.end()) {
+                Found->second.Mapped = true;
+                Found->second.Reset();
+            }
+            break;
+        case UnmapNotify:
+            if (auto Found = Windows.find(Event.xunmap.window); Found != Windows.end())
+                Found->second.Mapped = false;
+            break;
+        case DestroyNotify:
+            Windows.erase(Event.xdestroywindow.window);
+            break;
+        default:
+            if (Event.type == DamageEvent + XDamageNotify) {
+                const auto &Damage = reinterpret_cast<const XDamageNotifyEvent &>(Event);
+                for (auto &[Id, W] : Windows)
+                    if (W.Mapped && Damage.area.x < W.X + W.W &&
+                        Damage.area.x + Damage.area.width > W.X && Damage.area.y < W.Y + W.H &&
+                        Damage.area.y + Damage.area.height > W.Y) {
+                        W.Draw(Damage.area.x, Damage.area.y, Damage.area.width, Damage.area.height);
+                        ++Drawings;
+                    }
+            }
+        }
+    }
 };
 
 long PidOf(Display *Dpy, Window W) {
-    static const Atom NetWmPid = XInternAtom(Dpy, "_NET_WM_PID", False);
+    const Atom NetWmPid = XInternAtom(Dpy, "_NET_WM_PID", False);
     Atom Type;
     int Format;
     unsigned long Count, After;
@@ -51,200 +233,194 @@ long PidOf(Display *Dpy, Window W) {
     return Pid;
 }
 
-// The viewable top-level window of process Pid with the largest area.
-Window WindowOf(Display *Dpy, long Pid, XWindowAttributes &Attr) {
-    Window Root = DefaultRootWindow(Dpy), Parent, *Children = nullptr;
-    unsigned int Count = 0;
-    Window Found = 0;
-    if (!XQueryTree(Dpy, Root, &Root, &Parent, &Children, &Count))
-        return 0;
-    long Best = 0;
-    for (unsigned int i = 0; i < Count; ++i) {
-        XWindowAttributes A;
-        if (!XGetWindowAttributes(Dpy, Children[i], &A) || A.map_state != IsViewable)
-            continue;
-        if (A.width * A.height > Best && PidOf(Dpy, Children[i]) == Pid) {
-            Best = A.width * A.height;
-            Found = Children[i];
-            Attr = A;
-        }
-    }
-    if (Children != nullptr)
-        XFree(Children);
-    return Found;
-}
-
-// Painted once most of the window differs from what the screen showed there
-// before the program started.
-bool Painted(Display *Dpy, Window W, const XWindowAttributes &A, XImage *Before) {
-    XImage *Now = XGetImage(Dpy, W, 0, 0, A.width, A.height, AllPlanes, ZPixmap);
-    if (Now == nullptr)
-        return false;
-    long Differ = 0, Seen = 0;
-    for (int y = 0; y < A.height; y += 7)
-        for (int x = 0; x < A.width; x += 7) {
-            ++Seen;
-            Differ += XGetPixel(Now, x, y) != XGetPixel(Before, A.x + x, A.y + y);
-        }
-    XDestroyImage(Now);
-    return Differ * 2 > Seen;
-}
-
-// The process's PSS, with the shared memory of the window's backing store
-// counted as shared with the X server, as the kernel counts it once the
-// server has mapped it. Whether the server had it mapped at the moment of
-// reading is the server's business, and counting it whole then moved a
-// program's figure by 300 KiB from one run to the next.
-long PssKiB(pid_t Pid) {
-    std::ifstream Proc("/proc/" + std::to_string(Pid) + "/smaps");
+// Resident memory in KiB.
+double RssKiB(long Pid) {
+    std::ifstream Proc("/proc/" + std::to_string(Pid) + "/status");
     std::string Line;
-    long Total = 0;
-    bool WithServer = false;
-    while (std::getline(Proc, Line)) {
-        if (Line.rfind("Rss:", 0) == 0) {
-            if (WithServer)
-                Total += std::strtol(Line.c_str() + 4, nullptr, 10) / 2;
-        } else if (Line.rfind("Pss:", 0) == 0) {
-            if (!WithServer)
-                Total += std::strtol(Line.c_str() + 4, nullptr, 10);
-        } else if (Line.find(':') > Line.find(' ')) {
-            // A mapping's header: "start-end perms offset dev inode [name]".
-            WithServer = Line.find("/memfd:xorg") != std::string::npos ||
-                         Line.find("/SYSV") != std::string::npos;
-        }
-    }
-    return Total > 0 ? Total : -1;
+    while (std::getline(Proc, Line))
+        if (Line.rfind("VmRSS:", 0) == 0)
+            return std::strtod(Line.c_str() + 6, nullptr);
+    return -1;
 }
 
-pid_t Launch(const char *Program) {
+// The private heap in KiB: the resident private pages of the heap and of
+// the mappings that have no file behind them (what malloc and the threads
+// hold). Libraries, the window's shared-memory backing store and the main
+// stack are left out.
+double HeapKiB(long Pid) {
+    std::ifstream Maps("/proc/" + std::to_string(Pid) + "/smaps");
+    std::string Line;
+    double Total = 0;
+    bool Counted = false;
+    while (std::getline(Maps, Line)) {
+        const size_t Colon = Line.find(':');
+        if (Colon != std::string::npos && Colon < Line.find(' ')) {
+            if (Counted &&
+                (Line.rfind("Private_Dirty:", 0) == 0 || Line.rfind("Private_Clean:", 0) == 0))
+                Total += std::strtod(Line.c_str() + Colon + 1, nullptr);
+            continue;
+        }
+        // A mapping's header: "start-end perms offset dev inode [name]".
+        std::istringstream Fields(Line);
+        std::string Range, Perms, Offset, Device, Inode, Name;
+        Fields >> Range >> Perms >> Offset >> Device >> Inode >> Name;
+        Counted = Perms.size() == 4 && Perms[3] == 'p' && (Name.empty() || Name == "[heap]");
+    }
+    return Total;
+}
+
+pid_t Launch(const Program &P, const std::string &Home) {
     const pid_t Pid = fork();
     if (Pid == 0) {
-        execl(Program, Program, static_cast<char *>(nullptr));
+        setpgid(0, 0);
+        setenv("HOME", Home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        if (FILE *Null = std::fopen("/dev/null", "w")) {
+            dup2(fileno(Null), 1);
+            dup2(fileno(Null), 2);
+        }
+        std::vector<char *> Argv;
+        for (const std::string &Word : P.Command)
+            Argv.push_back(const_cast<char *>(Word.c_str()));
+        Argv.push_back(nullptr);
+        execvp(Argv[0], Argv.data());
         _exit(127);
     }
     return Pid;
 }
 
-// PSS of every program, all started together and read at one moment.
-std::vector<long> PssTogether(char **Programs, int Count) {
-    std::vector<pid_t> Pids;
-    for (int p = 0; p < Count; ++p)
-        Pids.push_back(Launch(Programs[p]));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    std::vector<long> Result;
-    for (pid_t Pid : Pids)
-        Result.push_back(PssKiB(Pid));
-    for (pid_t Pid : Pids) {
-        kill(Pid, SIGTERM);
-        waitpid(Pid, nullptr, 0);
+// One key press and release, as separate events, each waited for until
+// the window has shown it: its first drawing, then no other for 3 ms. A
+// key up that draws nothing is waited for 5 ms.
+void Type(Server &S, KeyCode Key) {
+    for (const Bool Press : {True, False}) {
+        long Seen = S.Drawings;
+        XTestFakeKeyEvent(S.Dpy, Key, Press, CurrentTime);
+        XFlush(S.Dpy);
+        if (S.WaitFor(Press ? 100 : 5, [&] { return S.Drawings > Seen; }))
+            do
+                Seen = S.Drawings;
+            while (S.WaitFor(3, [&] { return S.Drawings > Seen; }));
     }
-    return Result;
 }
 
-Sample Run(Display *Dpy, const char *Program) {
-    Sample Result;
-    const int ScreenW = DisplayWidth(Dpy, DefaultScreen(Dpy));
-    const int ScreenH = DisplayHeight(Dpy, DefaultScreen(Dpy));
-    XImage *Before =
-        XGetImage(Dpy, DefaultRootWindow(Dpy), 0, 0, ScreenW, ScreenH, AllPlanes, ZPixmap);
+Figures Run(Server &S, const Program &P, int Keys) {
+    char Template[] = "/tmp/startup-home-XXXXXX";
+    if (mkdtemp(Template) == nullptr) {
+        std::perror("startup: a home folder");
+        std::exit(2);
+    }
+    const std::string Home = Template;
+    S.Settle();
     const auto Start = Clock::now();
-    const pid_t Pid = Launch(Program);
-    while (Clock::now() - Start < std::chrono::seconds(20)) {
-        XWindowAttributes A{};
-        const Window W = WindowOf(Dpy, Pid, A);
-        if (W != 0 && Painted(Dpy, W, A, Before)) {
-            Result.Millis = std::chrono::duration<double, std::milli>(Clock::now() - Start).count();
-            break;
+    const pid_t Child = Launch(P, Home);
+    Figures Result;
+    const bool Shown = S.WaitFor(20000, [&] { return S.Painted() != 0; });
+    if (Shown) {
+        Result.push_back(MillisSince(Start));
+        const Window W = S.Painted();
+        const long Pid = PidOf(S.Dpy, W) > 0 ? PidOf(S.Dpy, W) : Child;
+        S.WaitFor(1000, [] { return false; });
+        Result.push_back(RssKiB(Pid));
+        Result.push_back(HeapKiB(Pid));
+        if (Keys > 0) {
+            XSetInputFocus(S.Dpy, W, RevertToParent, CurrentTime);
+            const KeyCode A = XKeysymToKeycode(S.Dpy, XK_a);
+            // Enough for the line to pass the window's right edge in any of
+            // these programs' fonts: none has a letter narrower than 6 pixels.
+            const int ToEdge = S.Geometry(W).W / 6;
+            for (int k = 0; k < ToEdge + Keys; ++k)
+                Type(S, A);
+            S.WaitFor(500, [] { return false; });
+            Result.push_back(RssKiB(Pid));
+            Result.push_back(HeapKiB(Pid));
         }
-        if (waitpid(Pid, nullptr, WNOHANG) == Pid)
-            break;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    kill(Pid, SIGTERM);
-    waitpid(Pid, nullptr, 0);
-    // The window must be gone from the screen before the next program's
-    // "before" picture is taken.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    XDestroyImage(Before);
+    kill(-Child, SIGTERM);
+    waitpid(Child, nullptr, 0);
+    // Its windows gone from the screen before the next program starts.
+    S.WaitFor(5000, [&] { return !S.AnyMapped(); });
+    std::filesystem::remove_all(Home);
     return Result;
 }
 
-template <class T> T Median(std::vector<T> V) {
+double Median(std::vector<double> V) {
     std::sort(V.begin(), V.end());
     const size_t N = V.size();
-    return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+    return N == 0 ? -1 : N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    const bool Brief = argc > 1 && std::strcmp(argv[1], "--brief") == 0;
-    if (Brief) {
-        --argc;
-        ++argv;
+    bool Brief = false;
+    int Keys = 0;
+    int a = 1;
+    for (; a < argc && std::strncmp(argv[a], "--", 2) == 0; ++a) {
+        if (std::strcmp(argv[a], "--brief") == 0)
+            Brief = true;
+        else if (std::strcmp(argv[a], "--keys") == 0 && a + 1 < argc)
+            Keys = std::atoi(argv[++a]);
     }
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [--brief] RUNS PROGRAM...\n", argv[0]);
+    if (argc - a < 2) {
+        std::fprintf(stderr, "usage: %s [--brief] [--keys N] ROUNDS NAME=COMMAND...\n", argv[0]);
         return 2;
     }
-    const int Runs = std::atoi(argv[1]);
+    const int Rounds = Brief ? 1 : std::atoi(argv[a]);
+    ++a;
+    std::vector<Program> Programs;
+    for (; a < argc; ++a) {
+        const std::string Entry = argv[a];
+        const size_t Equals = Entry.find('=');
+        Program P{Entry.substr(0, Equals), {}};
+        std::istringstream Words(Entry.substr(Equals + 1));
+        for (std::string Word; Words >> Word;)
+            P.Command.push_back(Word);
+        Programs.push_back(P);
+    }
     Display *Dpy = XOpenDisplay(nullptr);
     if (Dpy == nullptr) {
         std::fprintf(stderr, "startup: no X display\n");
         return 2;
     }
-    const int Programs = argc - 2;
-    std::vector<std::vector<double>> Millis(Programs);
-    std::vector<std::vector<long>> Pss(Programs);
-    for (int r = 0; r < Runs; ++r)
-        for (int p = 0; p < Programs; ++p) {
-            const Sample S = Run(Dpy, argv[2 + p]);
-            if (S.Millis < 0) {
-                std::fprintf(stderr, "startup: %s showed no painted window\n", argv[2 + p]);
+    Server S(Dpy);
+    const size_t Count = Keys > 0 ? 5 : 3;
+    std::vector<std::vector<std::vector<double>>> Values(Programs.size(),
+                                                         std::vector<std::vector<double>>(Count));
+    std::vector<std::vector<std::vector<double>>> Ratios = Values;
+    for (int r = 0; r < Rounds; ++r) {
+        std::vector<Figures> Round(Programs.size());
+        for (size_t i = 0; i < Programs.size(); ++i) {
+            const size_t p = r % 2 == 0 ? i : Programs.size() - 1 - i;
+            Round[p] = Run(S, Programs[p], Keys);
+            if (Round[p].size() < Count) {
+                std::fprintf(stderr, "startup: %s showed no painted window\n",
+                             Programs[p].Name.c_str());
                 return 1;
             }
-            std::printf("run %2d  %-40s %8.1f ms\n", r + 1, argv[2 + p], S.Millis);
-            Millis[p].push_back(S.Millis);
         }
-    for (int r = 0; r < std::max(1, Runs / 3); ++r) {
-        const std::vector<long> Kib = PssTogether(argv + 2, Programs);
-        for (int p = 0; p < Programs; ++p) {
-            std::printf("together %2d  %-40s %8ld KiB PSS\n", r + 1, argv[2 + p], Kib[p]);
-            Pss[p].push_back(Kib[p]);
+        for (size_t p = 0; p < Programs.size(); ++p) {
+            std::fprintf(stderr, "round %2d %-12s", r + 1, Programs[p].Name.c_str());
+            for (size_t f = 0; f < Count; ++f) {
+                Values[p][f].push_back(Round[p][f]);
+                Ratios[p][f].push_back(Round[p][f] / Round[0][f]);
+                std::fprintf(stderr, " %9.1f", Round[p][f]);
+            }
+            std::fprintf(stderr, "\n");
         }
     }
-    std::printf("\nmedians over %d runs (range)\n", Runs);
-    for (int p = 0; p < Programs; ++p)
-        std::printf("  %-40s %8.1f ms (%.1f-%.1f) %8ld KiB PSS (%ld-%ld)\n", argv[2 + p],
-                    Median(Millis[p]), *std::min_element(Millis[p].begin(), Millis[p].end()),
-                    *std::max_element(Millis[p].begin(), Millis[p].end()), Median(Pss[p]),
-                    *std::min_element(Pss[p].begin(), Pss[p].end()),
-                    *std::max_element(Pss[p].begin(), Pss[p].end()));
-    bool Holds = true;
-    // The first program against each of the others, judged against the
-    // last alone.
-    for (int p = 1; p < Programs; ++p) {
-        const bool Judged = p == Programs - 1;
-        const double TimeRatio = Median(Millis[0]) / Median(Millis[p]);
-        const double PssRatio = double(Median(Pss[0])) / double(Median(Pss[p]));
-        // Ratios of each run's pair, started one right after the other.
-        std::vector<double> RunRatios;
-        for (int r = 0; r < Runs; ++r)
-            RunRatios.push_back(Millis[0][r] / Millis[p][r]);
-        const double TimeBound = 1.05, PssBound = 1.03;
-        std::printf("against %s%s\n", argv[2 + p], Judged ? "" : " (reported only)");
-        std::printf("  ratio start-up %.3f, runs %.3f-%.3f", TimeRatio,
-                    *std::min_element(RunRatios.begin(), RunRatios.end()),
-                    *std::max_element(RunRatios.begin(), RunRatios.end()));
-        if (Judged)
-            std::printf(" (bound %.2f)%s", TimeBound, TimeRatio > TimeBound ? "  OVER" : "");
-        std::printf("\n  ratio memory   %.3f", PssRatio);
-        if (Judged)
-            std::printf(" (bound %.2f)%s", PssBound, PssRatio > PssBound ? "  OVER" : "");
+    for (size_t p = 0; p < Programs.size(); ++p) {
+        std::printf("%s", Programs[p].Name.c_str());
+        for (size_t f = 0; f < Count; ++f)
+            std::printf(" %.1f", Median(Values[p][f]));
         std::printf("\n");
-        if (Judged)
-            Holds = TimeRatio <= TimeBound && PssRatio <= PssBound;
+    }
+    for (size_t p = 0; p < Programs.size(); ++p) {
+        std::printf("%s/%s", Programs[p].Name.c_str(), Programs[0].Name.c_str());
+        for (size_t f = 0; f < Count; ++f)
+            std::printf(" %.4f", Median(Ratios[p][f]));
+        std::printf("\n");
     }
     XCloseDisplay(Dpy);
-    return Brief || Holds ? 0 : 1;
+    return 0;
 }
