@@ -135,7 +135,8 @@ void PanelLabel::Draw(QPainter &Painter) {
 
 // The row and column panels show the same few numbers again and again:
 // each is drawn once for the panel's size and font and kept, and a paint
-// copies what it covers.
+// copies what it covers. Drawn again at each paint, as a label draws it,
+// a key typed inside a line costs some 40k instructions more.
 void PanelLabel::paintEvent(QPaintEvent *Event) {
     QPainter Painter(this);
     const qreal Ratio = Painter.device()->devicePixelRatio();

@@ -27,7 +27,11 @@ enum class PanelSize {
 // What one panel shows: a line of text in a sunken frame, drawn as a label
 // of the bar's font would draw it. The row and column panels change with
 // nearly every key: a new text repaints the panel's contents alone, and the
-// bar moves the panels only when a width changes.
+// bar moves the panels only when a width changes. Not a QLabel, which
+// posts a layout request for every new text and shapes it again at every
+// paint: with labels a key typed inside a line costs 500k instructions,
+// with these panels 457k (callgrind, bench_editor KeyInPlace); past the
+// right edge, where every key shows a new column, both cost 2.10M.
 class PanelLabel : public QFrame {
     Q_OBJECT
 
