@@ -34,8 +34,9 @@ QImage Drawing(const QString &Name, QSize Size) {
 // are the ones a window system that asks which there are is told of; it
 // would otherwise take every drawing at start-up. Not Qt's SVG icon
 // engine: drawing our SVG artwork at start-up, the five tool bar images
-// and the window icon's three sizes, takes it 11.6M instructions, about a
-// tenth of the editor's start-up, where these drawings cost 0.25M.
+// and the window icon's three sizes, takes it 11.6M instructions, a tenth
+// more than the editor's whole start-up (97M), where these drawings cost
+// 0.53M.
 class DrawnEngine : public QIconEngine {
 public:
     DrawnEngine(const QString &Name, const QList<QSize> &Sizes, QColor Mask,
