@@ -228,7 +228,9 @@ int MeasuredWidth(const PanelLabel *Label, const QString &Text) {
 
 // Measuring a text shapes it; the row and column numbers come back again
 // and again, and every panel has the bar's font and frame, so a width is
-// known by the text and the panel's minimum width.
+// known by the text and the panel's minimum width. Measured again at every
+// new text instead, a key typed inside a line costs 469k instructions,
+// not 457k.
 int StatusBar::FitWidth(const PanelLabel *Label) {
     const QPair<int, QString> Key(Label->minimumWidth(), Label->Text());
     const auto Measured = FitWidths.constFind(Key);
