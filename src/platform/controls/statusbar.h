@@ -45,6 +45,9 @@ public:
     PanelLabel *Caption() const { return CaptionPanel; }
     PanelLabel *Captioned() const { return CaptionedPanel; }
     void SetCaption(PanelLabel *Caption);
+    // The width the bar's layout gives the panel: that of its text, or
+    // its minimum width, whichever is more; the spring's minimum.
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent *Event) override;
@@ -99,19 +102,17 @@ public:
 
 protected:
     bool event(QEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     friend class PanelLabel;
-    void TextChanged(const PanelLabel *Label);
-    void Arrange();
-    int FitWidth(const PanelLabel *Label);
+    void TextChanged(PanelLabel *Label);
+    int WantedWidth(const PanelLabel *Label) const;
+    int FitWidth(const PanelLabel *Label) const;
 
     QList<StatusPanel> Entries;
     QList<PanelSize> Sizings;
     StatusPanel UnknownKeyPanel;
-    QList<int> Widths;
-    QHash<QPair<int, QString>, int> FitWidths;
+    mutable QHash<QPair<int, QString>, int> FitWidths;
 };
 
 } // namespace platform
