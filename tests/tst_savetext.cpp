@@ -84,6 +84,8 @@ void tst_savetext::save_data() {
     QTest::newRow("runs of Cyrillic with Џ and ё")
         << QString::fromUtf8("Џабвгдежабвгдежё")
         << QByteArray("\x8f\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xb8\r\n");
+    // ™ is the code page's highest character.
+    QTest::newRow("trade mark") << QString::fromUtf8("a™") << QByteArray("a\x99\r\n");
 }
 
 void tst_savetext::save() {
@@ -136,6 +138,12 @@ void tst_savetext::unencodableTextIsRefused_data() {
     QTest::newRow("letter past я in a run of Cyrillic")
         << QString::fromUtf8("абвгдежѐ")
         << QString::fromUtf8("Character 'ѐ' (U+0450) at row 1, column 8 is not in Windows-1251");
+    QTest::newRow("just past the highest character")
+        << QString::fromUtf8("a™℣")
+        << QString::fromUtf8("Character '℣' (U+2123) at row 1, column 3 is not in Windows-1251");
+    QTest::newRow("last UTF-16 unit") << QString::fromUtf8("ab\uFFFF")
+                                      << QString::fromUtf8("Character '\uFFFF' (U+FFFF) at row 1, "
+                                                           "column 3 is not in Windows-1251");
     QTest::newRow("emoji") << QString::fromUtf8("😀😀x")
                            << QString::fromUtf8("Character '😀' (U+1F600) at row 1, column 1 is "
                                                 "not in Windows-1251");

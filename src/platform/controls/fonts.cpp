@@ -2,7 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QHash>
+#include <QStringList>
 
 namespace platform {
 
@@ -23,22 +23,15 @@ QString FixedPitchFamily() {
 }
 
 // Name, followed by a fixed-pitch family where Name itself resolves to a
-// proportional face. Worked out once a name: every drawing of the ruler
-// asks for its font again.
+// proportional face.
 QStringList FamiliesFor(const QFont &Font) {
-    static QHash<QString, QStringList> FamiliesByName;
-    const QString Name = Font.family();
-    auto Cached = FamiliesByName.constFind(Name);
-    if (Cached == FamiliesByName.constEnd()) {
-        QStringList Families{Name};
-        if (!QFontInfo(Font).fixedPitch()) {
-            const QString Fixed = FixedPitchFamily();
-            if (!Fixed.isEmpty())
-                Families << Fixed;
-        }
-        Cached = FamiliesByName.insert(Name, Families);
+    QStringList Families{Font.family()};
+    if (!QFontInfo(Font).fixedPitch()) {
+        const QString Fixed = FixedPitchFamily();
+        if (!Fixed.isEmpty())
+            Families << Fixed;
     }
-    return *Cached;
+    return Families;
 }
 
 } // namespace

@@ -32,7 +32,11 @@ QImage Drawing(const QString &Name, QSize Size) {
 // ratio: a tool bar repaints its buttons often. Pixels of the mask colour,
 // where one is given, come out transparent. The sizes offered, where given,
 // are the ones a window system that asks which there are is told of; it
-// would otherwise take every drawing at start-up.
+// would otherwise take every drawing at start-up. Not Qt's SVG icon
+// engine: drawing our SVG artwork at start-up, the five tool bar images
+// and the window icon's three sizes, takes it 11.6M instructions, a tenth
+// more than the editor's whole start-up (97M), where these drawings cost
+// 0.53M.
 class DrawnEngine : public QIconEngine {
 public:
     DrawnEngine(const QString &Name, const QList<QSize> &Sizes, QColor Mask,

@@ -27,7 +27,11 @@ enum class PanelSize {
 // What one panel shows: a line of text in a sunken frame, drawn as a label
 // of the bar's font would draw it. The row and column panels change with
 // nearly every key: a new text repaints the panel's contents alone, and the
-// bar moves the panels only when a width changes.
+// bar moves the panels only when a width changes. Not a QLabel, which
+// posts a layout request for every new text and shapes it again at every
+// paint: with labels a key typed inside a line costs 500k instructions,
+// with these panels 457k (callgrind, bench_editor KeyInPlace); past the
+// right edge, where every key shows a new column, both cost 2.10M.
 class PanelLabel : public QFrame {
     Q_OBJECT
 
@@ -41,6 +45,9 @@ public:
     PanelLabel *Caption() const { return CaptionPanel; }
     PanelLabel *Captioned() const { return CaptionedPanel; }
     void SetCaption(PanelLabel *Caption);
+    // The width the bar's layout gives the panel: that of its text, or
+    // its minimum width, whichever is more; the spring's minimum.
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent *Event) override;
@@ -95,19 +102,17 @@ public:
 
 protected:
     bool event(QEvent *Event) override;
-    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     friend class PanelLabel;
-    void TextChanged(const PanelLabel *Label);
-    void Arrange();
-    int FitWidth(const PanelLabel *Label);
+    void TextChanged(PanelLabel *Label);
+    int WantedWidth(const PanelLabel *Label) const;
+    int FitWidth(const PanelLabel *Label) const;
 
     QList<StatusPanel> Entries;
     QList<PanelSize> Sizings;
     StatusPanel UnknownKeyPanel;
-    QList<int> Widths;
-    QHash<QPair<int, QString>, int> FitWidths;
+    mutable QHash<QPair<int, QString>, int> FitWidths;
 };
 
 } // namespace platform

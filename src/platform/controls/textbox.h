@@ -72,16 +72,8 @@ protected:
 private:
     void KeepCaretInText();
     qint32 IndexOf(int DocumentPos) const;
-    // The caret's line, as the row and column panels ask for it on every
-    // key down and key up: looked up once for a caret position and kept
-    // until the text changes.
-    struct LineOfCaret {
-        int Position = -1; // of the caret in the document; -1: not looked up
-        qint32 Number = 0;
-        qint32 Start = 0; // the line's first character, CR LF counted
-    };
-    const LineOfCaret &LookUpCaretLine() const;
-    mutable LineOfCaret LastCaretLine;
+    // The line the caret stands in, looked up for each question.
+    QTextBlock CaretBlock() const;
     int OnColumn(int Pos) const;
     void SnapScrollRange(int Min, int Max);
     void HScrollChanged(int Pos);
