@@ -137,10 +137,12 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer build keeps its own heap; there its leak checker
     // watches instead.
-    // Qt's file dialog keeps a few hundred bytes of icon keys per dialog
-    // shown, and its icons in Qt's pixmap cache, which the dialog bounds; a
-    // document kept from one cycle to the next would be some 50 KiB a cycle.
-    QVERIFY2(Heap[Cycles - 1] - Heap[9] < 512, "memory grows from cycle to cycle");
+    // Qt's pixmap cache keeps the name of every icon picture it was given
+    // after the picture is gone, some 1 KiB a dialog for the listed files'
+    // icons; dialogs whose buttons made their icons again each time left
+    // 2.6 KiB a cycle behind (234 KiB over these 90 cycles), and a document
+    // kept from one cycle to the next would be some 50 KiB a cycle.
+    QVERIFY2(Heap[Cycles - 1] - Heap[9] < 160, "memory grows from cycle to cycle");
 #endif
 }
 
