@@ -26,8 +26,9 @@ void StartUp() {
     // Qt keeps what it draws of each file dialog's icons in its pixmap
     // cache, 10 MiB by default, and never draws them again: over Open, edit
     // and Save cycles the heap grew some 20 KiB a cycle until the cache was
-    // full. Bounded to 256 KiB, the most the window's own pixmaps take, it
-    // grew 1.5 MiB over cycles 50 to 500, some 3 KiB a cycle.
+    // full. Bounded to 256 KiB, the most the window's own pixmaps take; the
+    // names it keeps of pictures gone are another matter, which the file
+    // dialog keeps small by showing the same button icons every time.
     QPixmapCache::setCacheLimit(256);
     // Each factory answers for its own class alone, so their order does
     // not matter.
