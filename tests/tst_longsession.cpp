@@ -108,7 +108,10 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     ExpectPanelsAtCaret(Window);
 
     Catcher.Expect(DialogCatcher::Type(Path));
+    const long BeforeDialog = HeapInUseKiB();
     Click(Window, "save");
+    QCoreApplication::processEvents();
+    const long FirstDialogHeld = HeapInUseKiB() - BeforeDialog;
     QCOMPARE(Window.FileName(), Path);
     const QByteArray First = ReadBytes(Path);
     QStringEncoder Encoder("windows-1251");
@@ -134,6 +137,7 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
 
     qInfo("after cycles 10, 50, 100: heap in use %ld, %ld, %ld KiB; resident %ld, %ld, %ld KiB",
           Heap[9], Heap[49], Heap[Cycles - 1], Resident[9], Resident[49], Resident[Cycles - 1]);
+    qInfo("held on the heap once the first dialog closed: %ld KiB", FirstDialogHeld);
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer build keeps its own heap; there its leak checker
     // watches instead.
@@ -143,6 +147,10 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     // 2.6 KiB a cycle behind (234 KiB over these 90 cycles), and a document
     // kept from one cycle to the next would be some 50 KiB a cycle.
     QVERIFY2(Heap[Cycles - 1] - Heap[9] < 160, "memory grows from cycle to cycle");
+    // What stays of the first dialog is what Qt keeps for the process (the
+    // file types it read, the fonts it drew with): some 200 KiB. What it drew,
+    // kept in Qt's pixmap cache as well, came to 420 KiB.
+    QVERIFY2(FirstDialogHeld < 300, "the closed dialog's drawings are kept");
 #endif
 }
 
