@@ -30,11 +30,11 @@ QStringList PatternsOf(const QString &List) {
 }
 
 // Qt's pixmap cache files what it draws of an icon under the icon's own
-// serial number, and keeps that name after the drawing is dropped: icons
-// made again for every dialog left some 3 KiB of names behind each Open,
-// without bound. The dialogs of the process show these, made once: of each
-// button's icon only the one picture the button shows, not every size the
-// style has.
+// serial number, and keeps that name after the drawing is dropped: the
+// dialog's buttons, with icons made again for every dialog, left some
+// 2 KiB of names behind each Open, without bound. The dialogs of the
+// process show these, made once: of each icon only the one picture the
+// button shows, not every size the style has.
 class KeptIcons : public QObject {
 public:
     explicit KeptIcons(QObject *Parent) : QObject(Parent) {}
@@ -78,6 +78,12 @@ FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
     Model = findChild<QFileSystemModel *>();
     NameEdit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     connect(this, &QFileDialog::filterSelected, this, &FileDialogWindow::UsePatterns);
+}
+
+// Set as the dialog shows: its Open, Save and Cancel buttons are made again
+// with each accept mode, and the pictures are drawn for its screen.
+void FileDialogWindow::KeepIcons() {
+    const qreal Ratio = devicePixelRatio();
     const std::pair<const char *, QStyle::StandardPixmap> Tools[] = {
         {"backButton", QStyle::SP_ArrowBack},
         {"forwardButton", QStyle::SP_ArrowForward},
@@ -88,23 +94,17 @@ FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
     };
     for (const auto &[Name, Pixmap] : Tools)
         if (auto *Tool = findChild<QToolButton *>(QLatin1String(Name)))
-            Tool->setIcon(Kept().Standard(Pixmap, Tool->iconSize(), devicePixelRatio()));
-}
-
-// The dialog's buttons are made again with each accept mode.
-void FileDialogWindow::KeepButtonIcons() {
-    const auto *Box = findChild<QDialogButtonBox *>();
-    if (Box == nullptr || !Box->button(QDialogButtonBox::Cancel) ||
-        Box->button(QDialogButtonBox::Cancel)->icon().isNull())
-        return;
+            Tool->setIcon(Kept().Standard(Pixmap, Tool->iconSize(), Ratio));
+    // Buttons show icons only where the desktop's style gives them any.
     const std::pair<QDialogButtonBox::StandardButton, QStyle::StandardPixmap> Buttons[] = {
         {QDialogButtonBox::Open, QStyle::SP_DialogOpenButton},
         {QDialogButtonBox::Save, QStyle::SP_DialogSaveButton},
         {QDialogButtonBox::Cancel, QStyle::SP_DialogCancelButton},
     };
-    for (const auto &[Which, Pixmap] : Buttons)
-        if (QPushButton *Button = Box->button(Which))
-            Button->setIcon(Kept().Standard(Pixmap, Button->iconSize(), devicePixelRatio()));
+    if (const auto *Box = findChild<QDialogButtonBox *>())
+        for (const auto &[Which, Pixmap] : Buttons)
+            if (QPushButton *Button = Box->button(Which); Button && !Button->icon().isNull())
+                Button->setIcon(Kept().Standard(Pixmap, Button->iconSize(), Ratio));
 }
 
 void FileDialogWindow::SetFilter(const QString &Filter, qint16 Index) {
@@ -127,7 +127,7 @@ void FileDialogWindow::UsePatterns(const QString &Description) {
 
 void FileDialogWindow::setVisible(bool Visible) {
     if (Visible && !isVisible()) {
-        KeepButtonIcons();
+        KeepIcons();
         FitScreen();
     }
     QFileDialog::setVisible(Visible);

@@ -36,7 +36,7 @@ public slots:
     void accept() override;
 
 private:
-    void KeepButtonIcons();
+    void KeepIcons();
     void FitScreen();
     void UsePatterns(const QString &Description);
     // The name typed, when Qt's dialog would read it as a list of quoted
