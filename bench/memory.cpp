@@ -1,11 +1,14 @@
 // What the Open dialog costs in memory: one Open in the editor against a
-// bare window opening the same file through Qt's own file dialog, and a
-// long series of Open, edit and Save in the editor, the heap in use taken
-// after every cycle. Each side runs in a process of its own, started fresh.
+// bare window that only loads the same file, and against one opening it
+// through Qt's own file dialog, and a long series of Open, edit and Save in the editor, the heap in
+// use taken after every cycle. Each side runs in a process of its own, started fresh.
 //
 //   bench_memory open editor|bare|load   one Open: resident and heap, before
 //                                        and after; load: the bare window
-//                                        loading the file with no dialog
+//                                        loading the file with no dialog;
+//                                        resident split into the process's
+//                                        own pages and those of files
+//                                        mapped (libraries, fonts)
 //   bench_memory soak CYCLES        Open, a key, Save, CYCLES times
 //
 // Prints one line of figures that scripts/bench reads.
@@ -120,6 +123,8 @@ int OneOpen(const char *Side, const QString &Path) {
     }
     Settle();
     const long Resident = ResidentKiB();
+    const long Anonymous = StatusKiB("RssAnon");
+    const long Files = StatusKiB("RssFile") + StatusKiB("RssShmem");
     const long Heap = HeapInUseKiB();
     if (Editor)
         Click(*Window, "open");
@@ -129,8 +134,10 @@ int OneOpen(const char *Side, const QString &Path) {
     const bool Opened =
         Editor ? Window->FileName() == Path : Bare->Text->document()->blockCount() > 500;
     std::fflush(stderr);
-    std::printf("open %s resident %ld KiB heap %ld KiB opened %d\n", Side, ResidentKiB() - Resident,
-                HeapInUseKiB() - Heap, Opened);
+    std::printf("open %s resident %ld KiB heap %ld KiB opened %d anonymous %ld KiB files %ld KiB\n",
+                Side, ResidentKiB() - Resident, HeapInUseKiB() - Heap, Opened,
+                StatusKiB("RssAnon") - Anonymous,
+                StatusKiB("RssFile") + StatusKiB("RssShmem") - Files);
     return Opened ? 0 : 1;
 }
 
@@ -172,6 +179,6 @@ int main(int argc, char *argv[]) {
         return OneOpen(argv[2], Path);
     if (argc >= 3 && std::strcmp(argv[1], "soak") == 0)
         return Soak(std::max(1, std::atoi(argv[2])), Path);
-    std::fprintf(stderr, "usage: bench_memory open editor|bare | soak CYCLES\n");
+    std::fprintf(stderr, "usage: bench_memory open editor|bare|load | soak CYCLES\n");
     return 2;
 }

@@ -18,6 +18,19 @@ inline long ResidentKiB() {
     return Fields.size() > 1 ? Fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
+// One line of /proc/self/status, in KiB ("RssAnon", "RssFile"); -1 where
+// unknown.
+inline long StatusKiB(const char *Field) {
+    QFile Status(QStringLiteral("/proc/self/status"));
+    if (!Status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray Name = QByteArray(Field) + ':';
+    for (const QByteArray &Line : Status.readAll().split('\n'))
+        if (Line.startsWith(Name))
+            return Line.mid(Name.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
 // Bytes the program holds on the heap, in KiB, free of how the allocator
 // keeps freed memory around.
 inline long HeapInUseKiB() {

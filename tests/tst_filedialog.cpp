@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 class tst_filedialog : public QObject {
     Q_OBJECT
@@ -27,6 +28,8 @@ private slots:
     void nameInMissingFolderIsRefused_data();
     void nameInMissingFolderIsRefused();
     void otherFailureShowsItsDescription();
+    void buttonsShowQtsIcons_data();
+    void buttonsShowQtsIcons();
     void storesNothing();
 
 private:
@@ -57,6 +60,15 @@ bool ShowsAll(QDialog *Dialog, const QString &Folder, const QStringList &Expecte
                 return false;
         return true;
     });
+}
+
+// A tool button's icon as it is drawn enabled and disabled.
+QList<QImage> Drawn(const QToolButton *Tool) {
+    const qreal Ratio = Tool->devicePixelRatio();
+    QList<QImage> Pictures;
+    for (const QIcon::Mode Mode : {QIcon::Normal, QIcon::Disabled})
+        Pictures << Tool->icon().pixmap(Tool->iconSize(), Ratio, Mode).toImage();
+    return Pictures;
 }
 
 } // namespace
@@ -321,6 +333,58 @@ void tst_filedialog::storesNothing() {
     QCOMPARE(Ask(1), QString());
     QCOMPARE(QDir(Home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void tst_filedialog::buttonsShowQtsIcons_data() {
+    QTest::addColumn<int>("Action");
+    QTest::newRow("open") << 1;
+    QTest::newRow("save as") << 2;
+}
+
+// Every dialog's tool buttons show the same icons, drawn as Qt's own file
+// dialog draws its own, so that Qt's pixmap cache finds what it drew of them
+// again instead of filing it anew for each dialog.
+void tst_filedialog::buttonsShowQtsIcons() {
+    QFETCH(int, Action);
+    const QStringList Names = {"backButton",      "forwardButton",  "toParentButton",
+                               "newFolderButton", "listModeButton", "detailModeButton"};
+    QList<QList<qint64>> Keys;
+    QList<QList<QList<QImage>>> Shown;
+    {
+        // Caught while it is shown; the plain dialog below is not.
+        DialogCatcher Catcher;
+        const auto Look = [&](QDialog *Dialog) {
+            QList<qint64> DialogKeys;
+            QList<QList<QImage>> Pictures;
+            for (const QString &Name : Names) {
+                auto *Tool = Dialog->findChild<QToolButton *>(Name);
+                QVERIFY2(Tool != nullptr, qPrintable(Name));
+                DialogKeys << Tool->icon().cacheKey();
+                Pictures << Drawn(Tool);
+            }
+            Keys << DialogKeys;
+            Shown << Pictures;
+            Dialog->reject();
+        };
+        Catcher.Expect(Look);
+        Catcher.Expect(Look);
+        QCOMPARE(Ask(qint16(Action)), QString());
+        QCOMPARE(Ask(qint16(Action)), QString());
+        QCOMPARE(Catcher.Unexpected, 0);
+    }
+    QCOMPARE(Keys.size(), 2);
+    QCOMPARE(Keys[1], Keys[0]);
+
+    QFileDialog Plain(Window, "Title of the dialog", Dir->path());
+    Plain.setOption(QFileDialog::DontUseNativeDialog);
+    Plain.setAcceptMode(Action == 2 ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    Plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Plain));
+    for (qsizetype I = 0; I < Names.size(); ++I) {
+        auto *Tool = Plain.findChild<QToolButton *>(Names[I]);
+        QVERIFY2(Tool != nullptr, qPrintable(Names[I]));
+        QVERIFY2(Drawn(Tool) == Shown[0][I], qPrintable(Names[I]));
+    }
 }
 
 SCRIVLO_TEST_MAIN(tst_filedialog)

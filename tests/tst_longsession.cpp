@@ -108,7 +108,10 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     ExpectPanelsAtCaret(Window);
 
     Catcher.Expect(DialogCatcher::Type(Path));
+    const long BeforeDialog = HeapInUseKiB();
     Click(Window, "save");
+    QCoreApplication::processEvents();
+    const long FirstDialogHeld = HeapInUseKiB() - BeforeDialog;
     QCOMPARE(Window.FileName(), Path);
     const QByteArray First = ReadBytes(Path);
     QStringEncoder Encoder("windows-1251");
@@ -134,13 +137,20 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
 
     qInfo("after cycles 10, 50, 100: heap in use %ld, %ld, %ld KiB; resident %ld, %ld, %ld KiB",
           Heap[9], Heap[49], Heap[Cycles - 1], Resident[9], Resident[49], Resident[Cycles - 1]);
+    qInfo("held on the heap once the first dialog closed: %ld KiB", FirstDialogHeld);
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer build keeps its own heap; there its leak checker
     // watches instead.
-    // Qt's file dialog keeps a few hundred bytes of icon keys per dialog
-    // shown, and its icons in Qt's pixmap cache, which the dialog bounds; a
-    // document kept from one cycle to the next would be some 50 KiB a cycle.
-    QVERIFY2(Heap[Cycles - 1] - Heap[9] < 512, "memory grows from cycle to cycle");
+    // Qt's pixmap cache keeps the name of every icon picture it was given
+    // after the picture is gone, some 1 KiB a dialog for the listed files'
+    // icons; dialogs whose buttons made their icons again each time left
+    // 2.6 KiB a cycle behind (234 KiB over these 90 cycles), and a document
+    // kept from one cycle to the next would be some 50 KiB a cycle.
+    QVERIFY2(Heap[Cycles - 1] - Heap[9] < 160, "memory grows from cycle to cycle");
+    // What stays of the first dialog is what Qt keeps for the process (the
+    // file types it read, the fonts it drew with): some 200 KiB. What it drew,
+    // kept in Qt's pixmap cache as well, came to 420 KiB.
+    QVERIFY2(FirstDialogHeld < 300, "the closed dialog's drawings are kept");
 #endif
 }
 

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace platform {
@@ -49,6 +51,9 @@ public:
     void SetAction(qint16 Action);
 
 private:
+    // The dialog shown; the path chosen, none when cancelled.
+    std::optional<QString> Show(qint16 Action) const;
+
     QWidget *Owner;
 };
 

@@ -2,11 +2,18 @@
 
 #include "platform/controls/placement.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QToolButton>
 
 namespace platform {
 
@@ -22,6 +29,42 @@ QStringList PatternsOf(const QString &List) {
     return Result;
 }
 
+// Qt's pixmap cache files what it draws of an icon under the icon's own
+// serial number, and keeps that name after the drawing is dropped: the
+// dialog's buttons, with icons made again for every dialog, left some
+// 2 KiB of names behind each Open, without bound. The dialogs of the
+// process show these, made once: of each icon only the one picture the
+// button shows, not every size the style has.
+class KeptIcons : public QObject {
+public:
+    explicit KeptIcons(QObject *Parent) : QObject(Parent) {}
+
+    QIcon Standard(QStyle::StandardPixmap Pixmap, QSize Size, qreal Ratio) {
+        const QString Key = QStringLiteral("%1 %2x%3 %4")
+                                .arg(int(Pixmap))
+                                .arg(Size.width())
+                                .arg(Size.height())
+                                .arg(Ratio);
+        auto Found = Icons.find(Key);
+        if (Found == Icons.end())
+            Found = Icons.insert(
+                Key, QIcon(QApplication::style()->standardIcon(Pixmap).pixmap(Size, Ratio)));
+        return *Found;
+    }
+
+private:
+    QHash<QString, QIcon> Icons;
+};
+
+// Made on first use and gone with the application, before the pixmaps
+// could outlive it.
+KeptIcons &Kept() {
+    static QPointer<KeptIcons> Icons;
+    if (Icons == nullptr)
+        Icons = new KeptIcons(qApp);
+    return *Icons;
+}
+
 } // namespace
 
 FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
@@ -35,6 +78,33 @@ FileDialogWindow::FileDialogWindow(QWidget *Owner, bool PathMustExist)
     Model = findChild<QFileSystemModel *>();
     NameEdit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     connect(this, &QFileDialog::filterSelected, this, &FileDialogWindow::UsePatterns);
+}
+
+// Set as the dialog shows: its Open, Save and Cancel buttons are made again
+// with each accept mode, and the pictures are drawn for its screen.
+void FileDialogWindow::KeepIcons() {
+    const qreal Ratio = devicePixelRatio();
+    const std::pair<const char *, QStyle::StandardPixmap> Tools[] = {
+        {"backButton", QStyle::SP_ArrowBack},
+        {"forwardButton", QStyle::SP_ArrowForward},
+        {"toParentButton", QStyle::SP_FileDialogToParent},
+        {"newFolderButton", QStyle::SP_FileDialogNewFolder},
+        {"listModeButton", QStyle::SP_FileDialogListView},
+        {"detailModeButton", QStyle::SP_FileDialogDetailedView},
+    };
+    for (const auto &[Name, Pixmap] : Tools)
+        if (auto *Tool = findChild<QToolButton *>(QLatin1String(Name)))
+            Tool->setIcon(Kept().Standard(Pixmap, Tool->iconSize(), Ratio));
+    // Buttons show icons only where the desktop's style gives them any.
+    const std::pair<QDialogButtonBox::StandardButton, QStyle::StandardPixmap> Buttons[] = {
+        {QDialogButtonBox::Open, QStyle::SP_DialogOpenButton},
+        {QDialogButtonBox::Save, QStyle::SP_DialogSaveButton},
+        {QDialogButtonBox::Cancel, QStyle::SP_DialogCancelButton},
+    };
+    if (const auto *Box = findChild<QDialogButtonBox *>())
+        for (const auto &[Which, Pixmap] : Buttons)
+            if (QPushButton *Button = Box->button(Which); Button && !Button->icon().isNull())
+                Button->setIcon(Kept().Standard(Pixmap, Button->iconSize(), Ratio));
 }
 
 void FileDialogWindow::SetFilter(const QString &Filter, qint16 Index) {
@@ -56,8 +126,10 @@ void FileDialogWindow::UsePatterns(const QString &Description) {
 }
 
 void FileDialogWindow::setVisible(bool Visible) {
-    if (Visible && !isVisible())
+    if (Visible && !isVisible()) {
+        KeepIcons();
         FitScreen();
+    }
     QFileDialog::setVisible(Visible);
 }
 

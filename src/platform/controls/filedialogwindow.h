@@ -36,6 +36,7 @@ public slots:
     void accept() override;
 
 private:
+    void KeepIcons();
     void FitScreen();
     void UsePatterns(const QString &Description);
     // The name typed, when Qt's dialog would read it as a list of quoted
