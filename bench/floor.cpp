@@ -2,10 +2,13 @@
 // DESIGN_FLOOR, the bare window doing the design's own work. With --cache
 // the text area's lines keep their shaping, as the editor's do; with
 // --unwrapped its lines are not wrapped and are set in the editor's text
-// font, as the keys typed through the X server need.
+// font, as the keys typed through the X server need. A file named on the
+// command line is shown, read as the editor reads its files: Windows-1251.
 #include "floorwindow.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QStringDecoder>
 
 int main(int argc, char *argv[]) {
     QApplication App(argc, argv);
@@ -26,6 +29,11 @@ int main(int argc, char *argv[]) {
         Fixed.setHintingPreference(QFont::PreferFullHinting);
         Floor.Text->setFont(Fixed);
 #endif
+    }
+    for (const QString &Argument : Arguments.mid(1)) {
+        QFile File(Argument);
+        if (!Argument.startsWith(QLatin1String("--")) && File.open(QIODevice::ReadOnly))
+            Floor.Text->setPlainText(QStringDecoder("windows-1251").decode(File.readAll()));
     }
     Floor.Window.show();
     return QApplication::exec();
