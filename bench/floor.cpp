@@ -9,9 +9,15 @@
 #include <QApplication>
 #include <QFile>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 int main(int argc, char *argv[]) {
     QApplication App(argc, argv);
+    // As in the editor and in the benchmarks run in its process: Qt's
+    // raster painting hands long runs of spans to one pooled thread, not
+    // to up to a thread a core. Past the right edge, a floor that kept Qt's
+    // default ran ten such threads, 1 ms of processor time a key.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 #ifdef DESIGN_FLOOR
     DesignFloorWindow Floor;
 #else
