@@ -147,9 +147,10 @@ private:
 
 // The bare window doing in plain Qt, as cheaply as it can, what the
 // editor's design asks of any program that looks as it does: the text set
-// in "Courier" 9.75 pt, the window in its bold face, a ruler of the text's
-// columns that follows its sideways scrolling, and the caret's row and
-// column written to two status bar texts on every key down and key up.
+// in "Courier" 9.75 pt, the window in its bold face, both scroll bars of
+// the text area always shown, a ruler of the text's columns that follows
+// its sideways scrolling, and the caret's row and column written to two
+// status bar texts on every key down and key up.
 // Against it, a figure shows what the editor's own code costs beyond that
 // work.
 struct DesignFloorWindow : FloorWindow, QObject {
@@ -168,6 +169,10 @@ struct DesignFloorWindow : FloorWindow, QObject {
         Fixed.setHintingPreference(QFont::PreferFullHinting);
         Fixed.setFixedPitch(true);
         Text->setFont(Fixed);
+        // Shown, Qt paints both on every key that scrolls the text sideways
+        // through the X server.
+        Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         static_cast<QVBoxLayout *>(Window.layout())->insertWidget(1, new PlainColumnRuler(Text));
         Row = new PlainText(QStringLiteral("1"));
         Col = new PlainText(QStringLiteral("1"));
