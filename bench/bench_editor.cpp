@@ -442,6 +442,25 @@ std::vector<Pair> MakePairs(Windows &W) {
                           E.picRuler->repaint();
                       }},
                      {nullptr, [&W](int) { W.Ruler.repaint(); }}});
+
+    // A letter and a backspace in turn at the end of the one long line: the
+    // line is three characters short of the size limit, so that a letter
+    // is always let in, and every key lays out and shows the whole line.
+    Pairs.push_back({"KeyLongLine",
+                     "a key typed at the end of a 29,997-character line (CPU, per key)",
+                     0.75,
+                     CLOCK_THREAD_CPUTIME_ID,
+                     Brief ? 2 : 20,
+                     {[&W, &E] {
+                          W.Show(W.Long);
+                          PutCaretAtEnd(E.txtText);
+                      },
+                      InPlace(E.txtText)},
+                     {[&W, B] {
+                          W.Show(W.Long);
+                          PutCaretAtEnd(B);
+                      },
+                      InPlace(B)}});
     if (Only != nullptr)
         std::erase_if(Pairs, [](const Pair &P) { return std::strcmp(P.Name, Only) != 0; });
     return Pairs;

@@ -2,15 +2,22 @@
 // DESIGN_FLOOR, the bare window doing the design's own work. With --cache
 // the text area's lines keep their shaping, as the editor's do; with
 // --unwrapped its lines are not wrapped and are set in the editor's text
-// font, as the keys typed through the X server need; with --scroll-bars its
-// text area shows both scroll bars, as the design's does.
+// font, as the keys typed through the X server need. A file named on the
+// command line is shown, read as the editor reads its files: Windows-1251.
 #include "floorwindow.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QStringDecoder>
 #include <QThreadPool>
 
 int main(int argc, char *argv[]) {
     QApplication App(argc, argv);
+    // As in the editor and in the benchmarks run in its process: Qt's
+    // raster painting hands long runs of spans to one pooled thread, not
+    // to up to a thread a core. Past the right edge, a floor that kept Qt's
+    // default ran ten such threads, 1 ms of processor time a key.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 #ifdef DESIGN_FLOOR
     DesignFloorWindow Floor;
 #else
@@ -29,13 +36,10 @@ int main(int argc, char *argv[]) {
         Floor.Text->setFont(Fixed);
 #endif
     }
-    // The design's text area shows both its scroll bars at all times. Qt
-    // paints their shading in pieces on the global thread pool; on one
-    // thread, as the editor has it, they cost no thread a core.
-    if (Arguments.contains(QStringLiteral("--scroll-bars"))) {
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        Floor.Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        Floor.Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    for (const QString &Argument : Arguments.mid(1)) {
+        QFile File(Argument);
+        if (!Argument.startsWith(QLatin1String("--")) && File.open(QIODevice::ReadOnly))
+            Floor.Text->setPlainText(QStringDecoder("windows-1251").decode(File.readAll()));
     }
     Floor.Window.show();
     return QApplication::exec();

@@ -52,7 +52,8 @@ struct FloorWindow {
         Text = new QPlainTextEdit(&Window);
         // The editor's text area as it opens at scale 1: no frame, both
         // scroll bars always shown, a 464 by 238 pixel view. A key past the
-        // edge repaints every line in view, so both must show as many.
+        // edge repaints every line in view, so both must show as many; and
+        // through the X server Qt paints both bars on every such key.
         Text->setFrameShape(QFrame::NoFrame);
         Text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         Text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -154,9 +155,10 @@ private:
 
 // The bare window doing in plain Qt, as cheaply as it can, what the
 // editor's design asks of any program that looks as it does: the text set
-// in "Courier" 9.75 pt, the window in its bold face, a ruler of the text's
-// columns that follows its sideways scrolling, and the caret's row and
-// column written to two status bar texts on every key down and key up.
+// in "Courier" 9.75 pt, the window in its bold face, both scroll bars of
+// the text area always shown, a ruler of the text's columns that follows
+// its sideways scrolling, and the caret's row and column written to two
+// status bar texts on every key down and key up.
 // Against it, a figure shows what the editor's own code costs beyond that
 // work.
 struct DesignFloorWindow : FloorWindow, QObject {
