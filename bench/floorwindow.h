@@ -5,6 +5,9 @@
 // The start-up floor shows it as it is; the in-process benchmarks give its
 // text area the editor's font, so that both draw the same glyphs.
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -38,6 +41,7 @@ inline void KeepShaping(QPlainTextEdit *Edit) {
 
 struct FloorWindow {
     QWidget Window;
+    QToolBar *Bar;
     QPlainTextEdit *Text;
     QStatusBar *Status;
 
@@ -45,7 +49,7 @@ struct FloorWindow {
         Window.setWindowTitle(QStringLiteral("Floor"));
         auto *Layout = new QVBoxLayout(&Window);
         Layout->setContentsMargins(0, 0, 0, 0);
-        auto *Bar = new QToolBar(&Window);
+        Bar = new QToolBar(&Window);
         for (const char *Name : {"New", "Open", "Save", "Save As", "Print"})
             Bar->addAction(QLatin1String(Name));
         Layout->addWidget(Bar);
@@ -154,9 +158,10 @@ private:
 };
 
 // The bare window doing in plain Qt, as cheaply as it can, what the
-// editor's design asks of any program that looks as it does: the text set
-// in "Courier" 9.75 pt, the window in its bold face, both scroll bars of
-// the text area always shown, a ruler of the text's columns that follows
+// editor's design asks of any program that looks as it does: a window icon,
+// the tool bar down the left edge with an image on each button, the text
+// set in "Courier" 9.75 pt, the window in its bold face, both scroll bars
+// of the text area always shown, a ruler of the text's columns that follows
 // its sideways scrolling, and the caret's row and column written to two
 // status bar texts on every key down and key up.
 // Against it, a figure shows what the editor's own code costs beyond that
@@ -177,7 +182,25 @@ struct DesignFloorWindow : FloorWindow, QObject {
         Fixed.setHintingPreference(QFont::PreferFullHinting);
         Fixed.setFixedPitch(true);
         Text->setFont(Fixed);
-        static_cast<QVBoxLayout *>(Window.layout())->insertWidget(1, new PlainColumnRuler(Text));
+        // One plain picture for every image: the least a button and a
+        // window can show.
+        QPixmap Image(16, 16);
+        Image.fill(Qt::darkBlue);
+        Window.setWindowIcon(QIcon(Image));
+        for (QAction *Button : Bar->actions())
+            Button->setIcon(QIcon(Image));
+        Bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        Bar->setOrientation(Qt::Vertical);
+        auto *Layout = static_cast<QVBoxLayout *>(Window.layout());
+        Layout->removeWidget(Bar);
+        Layout->removeWidget(Text);
+        auto *Beside = new QHBoxLayout;
+        Beside->addWidget(Bar);
+        auto *Column = new QVBoxLayout;
+        Column->addWidget(new PlainColumnRuler(Text));
+        Column->addWidget(Text);
+        Beside->addLayout(Column);
+        Layout->insertLayout(0, Beside);
         Row = new PlainText(QStringLiteral("1"));
         Col = new PlainText(QStringLiteral("1"));
         for (QWidget *Shown :
