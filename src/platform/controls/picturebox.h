@@ -12,6 +12,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <optional>
+
 namespace platform {
 
 // One text printed on a picture box: where it starts (twips, from the
@@ -112,6 +114,7 @@ private:
 
     void ShowPrintedSoon();
     void ShowPrinted();
+    std::optional<Glyphs> PlainGlyphs(const QString &Text);
     const ShapedText &Shaped(const QString &Text);
     InkSpan Inked(const PrintedText &Entry);
     const QList<InkSpan> &OutputInk();
@@ -149,6 +152,9 @@ private:
     QRegion Asked;
     bool Resized = false;
     QHash<QString, ShapedText> ShapedTexts;
+    // The current font's glyphs, where it is fixed-pitch: an invalid one
+    // where it is not; none until a text is shaped.
+    std::optional<QRawFont> PlainFont;
     // The last text looked up: most prints repeat the one before.
     QString LastShapedText;
     const ShapedText *LastShape = nullptr;
