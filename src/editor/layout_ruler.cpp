@@ -1,11 +1,26 @@
 #include "fTextEdit.h"
 
-#include <cmath>
+namespace {
+
+// The nearest whole number, a half to the even one, as std::nearbyint
+// rounds: written out, since that was one of the program's two calls into
+// the maths library, whose pages it then kept resident, some 90 KiB.
+qint32 Nearest(double X) {
+    qint64 Whole = static_cast<qint64>(X);
+    if (static_cast<double>(Whole) > X)
+        --Whole;
+    const double Rest = X - static_cast<double>(Whole);
+    if (Rest > 0.5 || (Rest == 0.5 && Whole % 2 != 0))
+        ++Whole;
+    return static_cast<qint32>(Whole);
+}
+
+} // namespace
 
 void fTextEdit::Form_Resize() {
     if (WindowState() == platform::vbMinimized)
         return;
-    const qint32 W = static_cast<qint32>(std::nearbyint(ScaleWidth() - txtText->Left()));
+    const qint32 W = Nearest(ScaleWidth() - txtText->Left());
     // The ruler decides where the text area's top is; sizing the text area
     // after it lets the text area's bottom meet the status bar from the
     // first show on.
@@ -34,8 +49,8 @@ void fTextEdit::DrawRuler(const qint32 &Width) {
         picRuler->SetWidth(txtText->Width() + lCharWidth);
     else
         picRuler->SetWidth(Width);
-    lCharWidth = static_cast<qint32>(std::nearbyint(picRuler->TextWidth(QStringLiteral("A"))));
-    const qint32 N = static_cast<qint32>(std::nearbyint(picRuler->InnerWidth() / lCharWidth));
+    lCharWidth = Nearest(picRuler->TextWidth(QStringLiteral("A")));
+    const qint32 N = Nearest(picRuler->InnerWidth() / lCharWidth);
     picRuler->SetHeight(2 * picRuler->TextHeight(QStringLiteral("A")));
     // Glyphs sit centred in their cells: starting half a cell left of the
     // text puts each first-line mark on the boundary between two columns.

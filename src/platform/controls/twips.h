@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QRect>
-#include <cmath>
+#include <QtGlobal>
 
 namespace platform {
 
@@ -10,8 +10,11 @@ namespace platform {
 // for, one pixel is 15 twips. This is the one place that knows it.
 inline constexpr int TwipsPerPixel = 15;
 
+// A half rounds away from zero. Qt's rounding, not std::lround: that was
+// one of the program's two calls into the maths library, whose pages it
+// then kept resident, some 90 KiB.
 inline int TwipsToPixels(double Twips) {
-    return static_cast<int>(std::lround(Twips / TwipsPerPixel));
+    return qRound(Twips / TwipsPerPixel);
 }
 inline double PixelsToTwips(double Pixels) {
     return Pixels * TwipsPerPixel;
