@@ -84,7 +84,9 @@ desktop)
   echo "desktop-file-validate: no remarks"
   ;;
 metainfo)
-  out=$(appstreamcli validate --no-net --pedantic "$share/metainfo/$id.metainfo.xml" 2>&1) ||
+  # In a UTF-8 locale whatever the user's: under POSIX the success line's
+  # mark is written as "?".
+  out=$(LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic "$share/metainfo/$id.metainfo.xml" 2>&1) ||
     fail "appstreamcli: $out"
   echo "$out"
   # Anything short of the bare success line is a remark, pedantic ones too.

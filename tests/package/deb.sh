@@ -78,7 +78,9 @@ actual=$(cd "$root" && find . ! -type d -printf '%P\n' | sort)
 [ -x "$root/usr/bin/scrivlo" ] || fail "usr/bin/scrivlo is not executable"
 remarks=$(desktop-file-validate "$root/usr/share/applications/$id.desktop" 2>&1) && [ -z "$remarks" ] ||
   fail "desktop-file-validate: $remarks"
-remarks=$(appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml" 2>&1) &&
+# In a UTF-8 locale whatever the user's: under POSIX the success line's
+# mark is written as "?".
+remarks=$(LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$id.metainfo.xml" 2>&1) &&
   [ "$(echo "$remarks" | sed '/^$/d')" = '✔ Validation was successful.' ] ||
   fail "appstreamcli: $remarks"
 
