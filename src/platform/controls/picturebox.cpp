@@ -160,7 +160,7 @@ void PictureBox::ShowPrinted() {
 // as shaping would place it: no such font kerns or joins them. It spares
 // the ruler's marks and numbers a laid-out line each, and with it the
 // font's least right bearing, which laying out a line first works out:
-// 1.2M instructions, a hundredth of the window's start-up.
+// 1.1M instructions, a hundredth of the window's start-up.
 std::optional<PictureBox::Glyphs> PictureBox::PlainGlyphs(const QString &Text) {
     if (!PlainFont) {
         PlainFont = QFontInfo(font()).fixedPitch() ? QRawFont::fromFont(font()) : QRawFont();
