@@ -1,10 +1,9 @@
 #include "platform/files/inplace.h"
 
 #include "platform/files/newfile.h"
+#include "platform/files/statefolder.h"
 #include "platform/files/syserror.h"
 
-#include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <climits>
@@ -20,20 +19,6 @@ namespace platform {
 namespace {
 
 constexpr qint64 Block = 64 * 1024;
-
-// Where copies go when the file's own folder takes no new name:
-// $XDG_STATE_HOME/scrivlo, by default ~/.local/state/scrivlo, made for the
-// user alone.
-QByteArray StateFolder() {
-    QString Home = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
-    if (!QDir::isAbsolutePath(Home))
-        Home = QDir::homePath() + QStringLiteral("/.local/state");
-    QDir().mkpath(Home);
-    const QByteArray Path = QFile::encodeName(Home + QStringLiteral("/scrivlo"));
-    if (::mkdir(Path.constData(), 0700) != 0 && errno != EEXIST)
-        throw SystemError(errno);
-    return Path;
-}
 
 // A copy's name in the state folder tells the whole path of the file it
 // keeps, each "/" written "%"; a path too long for a name keeps its end.

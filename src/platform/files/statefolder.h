@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace platform {
+
+// The program's own folder for what keeps the user's text safe between
+// runs: $XDG_STATE_HOME/scrivlo, by default ~/.local/state/scrivlo, made
+// for the user alone. Throws Error where it cannot be made.
+QByteArray StateFolder();
+
+} // namespace platform
