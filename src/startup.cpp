@@ -1,12 +1,12 @@
 #include "startup.h"
 
 #include "platform/controls/accessible.h"
-#include "platform/controls/commondialog.h"
 #include "platform/controls/msgbox.h"
 #include "platform/controls/statusbar.h"
 
 #include <QAccessible>
 #include <QPixmapCache>
+#include <QSettings>
 #include <QThreadPool>
 
 #include <csignal>
@@ -22,7 +22,12 @@ void StartUp() {
     // one a core; the editor's drawings are small, and one thread is as
     // quick at them without the memory of the others.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
-    platform::KeepNoSettings();
+    // Qt's file dialog reads and writes its history, side bar and view in
+    // the user's settings. The editor reads no settings and stores nothing
+    // between runs, so Qt's user settings point, for the whole process,
+    // where no file can be, before any dialog is shown.
+    for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
     // Qt compiles every regular expression to machine code before its first
     // match; the program's only ones are the file dialog's filters, matched
     // against the names of one folder. Matched without, the first Open

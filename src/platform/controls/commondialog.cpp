@@ -4,17 +4,11 @@
 #include "platform/error.h"
 
 #include <QPixmapCache>
-#include <QSettings>
 #include <QWidget>
 
 #include <malloc.h>
 
 namespace platform {
-
-void KeepNoSettings() {
-    for (const QSettings::Format Format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(Format, QSettings::UserScope, QStringLiteral("/dev/null"));
-}
 
 CommonDialog::CommonDialog(QWidget *Owner) : QObject(Owner), Owner(Owner) {}
 

@@ -18,12 +18,6 @@ enum FileDialogFlags : qint32 {
 // Error number of a cancelled dialog when CancelError is set.
 constexpr qint32 cdlCancel = 32755;
 
-// Qt's file dialog reads and writes its history, side bar and view in the
-// user's settings. The editor reads no settings and stores nothing between
-// runs, so this points Qt's user settings, for the whole process, where no
-// file can be. Called once, at start-up, before any dialog is shown.
-void KeepNoSettings();
-
 // The file dialog component: settings first, then an action shows the
 // dialog, modal to its window, and waits until the user closes it.
 class CommonDialog : public QObject {
