@@ -163,9 +163,21 @@ void tst_textbox::pasteLineBreaks() {
     modMisc::GetRowCol(Box, Col, Row);
     QTEST(int(Row), "Row");
     QTEST(int(Col), "Col");
+    // Each line is one the caret steps to with Down, its row one more than
+    // the line's before, and Home there puts the caret where its CR LF ends.
     QList<int> Starts;
-    for (qint32 Line = 0; Box->LineIndex(Line) >= 0; ++Line)
-        Starts << Box->LineIndex(Line);
+    QTest::keyClick(Box, Qt::Key_Home, Qt::ControlModifier);
+    for (int Line = 1;; ++Line) {
+        QTest::keyClick(Box, Qt::Key_Home);
+        modMisc::GetRowCol(Box, Col, Row);
+        QCOMPARE(int(Row), Line);
+        QCOMPARE(int(Col), 1);
+        Starts << Box->CaretPos();
+        const int Before = Box->textCursor().position();
+        QTest::keyClick(Box, Qt::Key_Down);
+        if (Box->textCursor().position() == Before)
+            break;
+    }
     QTEST(Starts, "LineStarts");
 }
 
@@ -199,11 +211,20 @@ void tst_textbox::fontAdvancesEightPixels() {
              qPrintable(QFontInfo(Box->font()).family()));
 }
 
+// The position is how far the content has moved left, in pixels: scrolled
+// by End on a long line, every character stands that much left of where
+// its column puts it, 8 pixels a column.
 void tst_textbox::scrollPositionInPixels() {
     Box->SetText(QString(300, QLatin1Char('x')));
     QCOMPARE(Box->HScrollPos(), 0);
-    Box->horizontalScrollBar()->setValue(80);
-    QCOMPARE(Box->HScrollPos(), 80);
+    QTest::keyClick(Box, Qt::Key_End);
+    const int Scrolled = Box->HScrollPos();
+    QVERIFY(Scrolled > 0);
+    for (const int Column : {0, 150, 300}) {
+        QTextCursor At = Box->textCursor();
+        At.setPosition(Column);
+        QCOMPARE(Box->cursorRect(At).x() + Scrolled, 8 * Column);
+    }
 }
 
 // A glyph wider than a column puts the caret between columns; moving it on
@@ -212,9 +233,22 @@ void tst_textbox::scrollPositionInPixels() {
 void tst_textbox::otherGlyphWidthsScrollByColumns() {
     Box->resize(405, 200);
     const int Shown = Box->viewport()->width();
-    Box->SetText(QStringLiteral("\u2133") + QString(300, QLatin1Char('x')));
-    PlaceCaret(1, 1);
-    QVERIFY2(Box->cursorRect().x() % 8 != 0, qPrintable(QString::number(Box->cursorRect().x())));
+    // Characters that the fixed-pitch fonts lack, drawn from a fallback font
+    // of other widths, DejaVu Sans among the fonts scripts/setup installs;
+    // which of them a machine's fonts draw a whole number of columns wide
+    // depends on the fonts it has, so the first that is not is taken.
+    const QList<char16_t> Candidates = {u'\u2133', u'\u1681', u'\u1401',
+                                        u'\u2D30', u'\u4E2D', u'\u2A00'};
+    QString Tried;
+    for (const char16_t Ch : Candidates) {
+        Box->SetText(QChar(Ch) + QString(300, QLatin1Char('x')));
+        PlaceCaret(1, 1);
+        if (Box->cursorRect().x() % 8 != 0)
+            break;
+        Tried += QStringLiteral(" U+%1: %2 px").arg(quint32(Ch), 4, 16).arg(Box->cursorRect().x());
+    }
+    QVERIFY2(Box->cursorRect().x() % 8 != 0,
+             qPrintable("every candidate is a whole number of columns wide:" + Tried));
     for (int k = 0; k < Shown / 8 + 8; ++k) {
         QTest::keyClick(Box, Qt::Key_Right);
         const QString Where = QStringLiteral("%1 to the right: scrolled %2, caret at %3")

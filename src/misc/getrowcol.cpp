@@ -7,7 +7,7 @@
 void modMisc::GetRowCol(const platform::TextBox *Txt, float &Col, float &Row) {
     const qint32 Caret = Txt->CaretPos();
     const qint32 L = Txt->CaretLine();
-    const qint32 B = Txt->LineIndex(-1);
+    const qint32 B = Txt->LineIndex();
     Row = static_cast<float>(L + 1);
     Col = static_cast<float>(Caret - B + 1);
 }

@@ -141,10 +141,8 @@ qint32 TextBox::CaretLine() const {
     return CaretBlock().blockNumber();
 }
 
-qint32 TextBox::LineIndex(qint32 Line) const {
-    const QTextBlock Block = Line < 0 ? CaretBlock() : document()->findBlockByNumber(Line);
-    if (!Block.isValid())
-        return -1;
+qint32 TextBox::LineIndex() const {
+    const QTextBlock Block = CaretBlock();
     return Block.position() + Block.blockNumber();
 }
 

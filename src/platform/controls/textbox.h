@@ -29,9 +29,8 @@ public:
     qint32 CaretPos() const;
     // The 0-based number of the caret's line.
     qint32 CaretLine() const;
-    // Index of the first character of Line, or of the caret's line when
-    // Line is -1.
-    qint32 LineIndex(qint32 Line) const;
+    // Index of the first character of the caret's line.
+    qint32 LineIndex() const;
     // Horizontal scroll offset of the content, in pixels. It only ever
     // stands on a whole number of columns of ScrollColumn pixels.
     qint32 HScrollPos() const;
