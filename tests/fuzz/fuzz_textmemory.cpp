@@ -104,8 +104,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     for (int i = 0; i < 256; ++i)
         AllBytes[i] = char(i);
     State->ByteChars = State->Ansi.ToUnicode(AllBytes);
-    Check(State->Ansi.FromUnicode(State->ByteChars) == AllBytes,
-          "every byte's character encodes back to that byte");
+    QByteArray Encoded;
+    State->Ansi.FromUnicode(State->ByteChars, Encoded);
+    Check(Encoded == AllBytes, "every byte's character encodes back to that byte");
     State->Shown = Before;
     State->Window.txtText->SetText(State->Shown);
     return 0;

@@ -19,10 +19,9 @@ public:
 
     // Both throw Error when this system lacks the code page.
     QString ToUnicode(QByteArrayView Bytes) const;
-    // Throws Error naming the first character the code page has no byte for,
-    // with its row and column in Text (lines end at CR LF).
-    QByteArray FromUnicode(QStringView Text) const;
-    // The same, appended to Bytes, which a throw leaves as it was.
+    // Text's bytes appended to Bytes. Throws Error naming the first
+    // character the code page has no byte for, with its row and column in
+    // Text (lines end at CR LF), and leaves Bytes as it was.
     void FromUnicode(QStringView Text, QByteArray &Bytes) const;
 
 private:
