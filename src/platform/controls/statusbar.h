@@ -29,9 +29,11 @@ enum class PanelSize {
 // nearly every key: a new text repaints the panel's contents alone, and the
 // bar moves the panels only when a width changes. Not a QLabel, which
 // posts a layout request for every new text and shapes it again at every
-// paint: with labels a key typed inside a line costs 500k instructions,
-// with these panels 457k (callgrind, bench_editor KeyInPlace); past the
-// right edge, where every key shows a new column, both cost 2.10M.
+// paint: with plain labels a key typed inside a line costs 558k-564k
+// instructions, with these panels 455k-457k, 18 % less (callgrind,
+// bench_editor KeyInPlace, Release build); past the right edge, where every
+// key shows a new column, 2.08M and 2.04M. Kept while it saves 5 % or more
+// of a key typed inside a line.
 class PanelLabel : public QFrame {
     Q_OBJECT
 
