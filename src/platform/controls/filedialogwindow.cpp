@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 
@@ -138,14 +137,12 @@ void FileDialogWindow::setVisible(bool Visible) {
 // the screen of its window, less the frame the window manager draws around
 // that window, and placed over the window inside that screen.
 void FileDialogWindow::FitScreen() {
-    const QWidget *Owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-    if (Owner == nullptr || Owner->screen() == nullptr)
+    const std::optional<QSize> Room = RoomOverOwner(this);
+    if (!Room)
         return;
-    const QSize Frame = Owner->frameGeometry().size() - Owner->size();
     ensurePolished();
     const QSize Wanted = testAttribute(Qt::WA_Resized) ? size() : sizeHint();
-    resize(Wanted.boundedTo(Owner->screen()->availableGeometry().size() - Frame)
-               .expandedTo(minimumSizeHint()));
+    resize(Wanted.boundedTo(*Room).expandedTo(minimumSizeHint()));
     CentreOverOwner(this);
 }
 

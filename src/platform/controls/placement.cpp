@@ -5,16 +5,34 @@
 
 namespace platform {
 
-void CentreOverOwner(QWidget *Dialog) {
+namespace {
+
+// The window a dialog is shown over, when it has one on a screen.
+const QWidget *OwnerOf(const QWidget *Dialog) {
     const QWidget *Owner =
         Dialog->parentWidget() != nullptr ? Dialog->parentWidget()->window() : nullptr;
-    if (Owner == nullptr || Owner->screen() == nullptr)
+    return Owner != nullptr && Owner->screen() != nullptr ? Owner : nullptr;
+}
+
+QSize FrameOf(const QWidget *Owner) {
+    return Owner->frameGeometry().size() - Owner->size();
+}
+
+} // namespace
+
+std::optional<QSize> RoomOverOwner(const QWidget *Dialog) {
+    const QWidget *Owner = OwnerOf(Dialog);
+    if (Owner == nullptr)
+        return std::nullopt;
+    return Owner->screen()->availableGeometry().size() - FrameOf(Owner);
+}
+
+void CentreOverOwner(QWidget *Dialog) {
+    const QWidget *Owner = OwnerOf(Dialog);
+    if (Owner == nullptr)
         return;
-    // The dialog's frame is not known before it is shown: the owner's, from
-    // the same window manager, stands for it.
-    const QSize Frame = Owner->frameGeometry().size() - Owner->size();
     const QRect Room = Owner->screen()->availableGeometry();
-    QRect Placed(QPoint(0, 0), Dialog->size() + Frame);
+    QRect Placed(QPoint(0, 0), Dialog->size() + FrameOf(Owner));
     Placed.moveCenter(Owner->frameGeometry().center());
     Placed.moveLeft(qMax(Room.left(), qMin(Placed.left(), Room.right() + 1 - Placed.width())));
     Placed.moveTop(qMax(Room.top(), qMin(Placed.top(), Room.bottom() + 1 - Placed.height())));
