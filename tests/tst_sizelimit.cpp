@@ -88,7 +88,9 @@ void tst_sizelimit::PutCaret(int Position, int Selected) {
 // Action on the text area at its caret: "type" the text, "enter", "paste"
 // it from the clipboard with Ctrl+V, "drop" it with the mouse, "commit" it
 // from an input method, "recompose" the character before the caret or
-// "commit before" that character.
+// "commit before" that character, "recompose after" the caret the character
+// after it once the caret moved one left, or "commit after" the character
+// after the caret, a line end, at the very end of the text.
 void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
     platform::TextBox *Text = Window->txtText;
     if (Action == "type") {
@@ -126,6 +128,13 @@ void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
         // puts its text before that character.
         QInputMethodEvent Commit;
         Commit.setCommitString(Insert, -1, Action == "recompose" ? 1 : 0);
+        QCoreApplication::sendEvent(Text, &Commit);
+    } else if (Action == "recompose after" || Action == "commit after") {
+        if (Action == "recompose after")
+            QTest::keyClick(Text, Qt::Key_Left);
+        QInputMethodEvent Commit;
+        const bool Recompose = Action == "recompose after";
+        Commit.setCommitString(Insert, Recompose ? 0 : 1, Recompose ? 1 : 0);
         QCoreApplication::sendEvent(Text, &Commit);
     } else {
         QFAIL("unknown action");
@@ -189,6 +198,14 @@ void tst_sizelimit::edits_data() {
         << 29999 << 0 << false << "commit before" << QString::fromUtf8("й") << 29999 << true;
     QTest::newRow("input method, recomposing over a selection")
         << 29999 << 2 << false << "recompose" << QString::fromUtf8("й") << 29997 << false;
+    QTest::newRow("input method, recomposing the character after the caret, at the limit")
+        << 29999 << 0 << false << "recompose after" << QString::fromUtf8("й") << 29999 << false;
+    // After the line end, at the end of the text, a line of its own that the
+    // save ends with one more CR LF.
+    QTest::newRow("input method, at the end of the text from the line before, fits")
+        << 29996 << 0 << false << "commit after" << QString::fromUtf8("й") << 29999 << false;
+    QTest::newRow("input method, at the end of the text from the line before, passes")
+        << 29997 << 0 << false << "commit after" << QString::fromUtf8("й") << 29997 << true;
     QTest::newRow("input method, at the limit")
         << 29999 << 0 << false << "commit" << QString::fromUtf8("й") << 29999 << true;
     // A line or paragraph separator is saved as CR LF, as Return is.
