@@ -185,6 +185,9 @@ void tst_sizelimit::edits_data() {
         << 2 << 0 << false << "paste" << Big << 2 << true;
     QTest::newRow("paste over a selection, fits") << 29999 << 5 << false << "paste"
                                                   << "abcde" << 29999 << false;
+    // The line end selected is a CR LF: two characters go with it.
+    QTest::newRow("paste over the last line end, fits") << 29997 << 1 << true << "paste"
+                                                        << "ab" << 29999 << false;
     QTest::newRow("drop, fits") << 29990 << 0 << false << "drop"
                                 << "abc" << 29993 << false;
     QTest::newRow("drop, passes") << 29990 << 0 << false << "drop" << QString(10, 'd') << 29990

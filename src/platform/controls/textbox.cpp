@@ -7,8 +7,10 @@
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
@@ -120,7 +122,11 @@ QString TextBox::Text() const {
 }
 
 void TextBox::SetText(const QString &Text) {
-    setPlainText(ToParagraphs(Text));
+    setPlainText(EditFilter::ToParagraphs(Text));
+}
+
+void TextBox::SetSizeLimit(qint32 Limit) {
+    Edits.SetLimit(Limit);
 }
 
 void TextBox::SetFont(const QString &Name, double Size) {
@@ -218,13 +224,9 @@ void TextBox::keyPressEvent(QKeyEvent *Event) {
         QWidget::focusNextPrevChild(!Back);
         return;
     }
-    const QString Inserted = KeyInsertion(Event);
-    if (!Inserted.isEmpty()) {
-        const QTextCursor Cursor = textCursor();
-        if (!Admits(SizeAfter(Cursor.selectionStart(), Cursor.selectionEnd(), Inserted))) {
-            Event->accept();
-            return;
-        }
+    if (!Edits.AdmitsKey(*Event)) {
+        Event->accept();
+        return;
     }
     // Shift+Enter, and a line separator typed, would put a line break
     // inside the paragraph; in a plain text file every break is the same
@@ -299,6 +301,70 @@ void TextBox::dragEnterEvent(QDragEnterEvent *Event) {
 void TextBox::dragMoveEvent(QDragMoveEvent *Event) {
     QPlainTextEdit::dragMoveEvent(Event);
     TakeFileDrag(Event);
+}
+
+void TextBox::insertFromMimeData(const QMimeData *Source) {
+    if (!Source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(Source);
+        return;
+    }
+    const QString Text = EditFilter::ToParagraphs(Source->text());
+    if (!Dropping && !Edits.AdmitsInsertion(Text))
+        return;
+    textCursor().insertText(Text);
+    ensureCursorVisible();
+}
+
+void TextBox::dropEvent(QDropEvent *Event) {
+    const QString File = TakeFileDrop(Event);
+    if (!File.isEmpty()) {
+        emit FileDrop(File);
+        return;
+    }
+    const QMimeData *Source = Event->mimeData();
+    if (isReadOnly() || Source == nullptr || !Source->hasText()) {
+        QPlainTextEdit::dropEvent(Event);
+        return;
+    }
+    const int To = cursorForPosition(Event->position().toPoint()).position();
+    const bool Move = Event->dropAction() == Qt::MoveAction &&
+                      (Event->source() == viewport() || Event->source() == this);
+    const bool Fits = Move ? Edits.AdmitsMove(To)
+                           : Edits.AdmitsDrop(To, EditFilter::ToParagraphs(Source->text()));
+    if (!Fits) {
+        // Refused, a move from elsewhere keeps its text where it was.
+        Event->setDropAction(Qt::IgnoreAction);
+        Event->accept();
+        return;
+    }
+    Dropping = true;
+    QPlainTextEdit::dropEvent(Event);
+    Dropping = false;
+}
+
+void TextBox::inputMethodEvent(QInputMethodEvent *Event) {
+    const QString Commit = Event->commitString();
+    const QString Lines = EditFilter::ToParagraphs(Commit);
+    if (!Commit.isEmpty() && !isReadOnly() && !Edits.AdmitsCommit(*Event, Lines)) {
+        // A composition shown in the text ends as the input method asks,
+        // with nothing put into the text.
+        const QTextLayout *Layout = textCursor().block().layout();
+        if (Layout != nullptr && Layout->preeditAreaText() != Event->preeditString()) {
+            QInputMethodEvent Refused(Event->preeditString(), Event->attributes());
+            QPlainTextEdit::inputMethodEvent(&Refused);
+        }
+        Event->accept();
+        return;
+    }
+    if (Lines != Commit) {
+        // A line separator committed would stay inside its paragraph.
+        QInputMethodEvent Plain(Event->preeditString(), Event->attributes());
+        Plain.setCommitString(Lines, Event->replacementStart(), Event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&Plain);
+        Event->setAccepted(Plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(Event);
 }
 
 } // namespace platform

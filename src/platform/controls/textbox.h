@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/controls/editfilter.h"
 #include "platform/controls/twips.h"
 
 #include <QPlainTextEdit>
@@ -77,18 +78,8 @@ private:
     void SnapScrollRange(int Min, int Max);
     void HScrollChanged(int Pos);
 
-    // Every line break the user can make as a plain paragraph break.
-    static QString ToParagraphs(const QString &Text);
-    // The size limit (textbox_limit.cpp): what a key inserts, the size an
-    // edit leaves, and whether that size may be reached.
-    QString KeyInsertion(const QKeyEvent *Event) const;
-    qint64 SizeAfter(int From, int To, const QString &Inserted) const;
-    qint64 SizeAfterMove(int To) const;
-    qint64 SizeAfterCommit(int Start, int Length, const QString &Inserted) const;
-    static qint64 SizeOf(const QTextDocument &Document);
-    bool Admits(qint64 Size) const;
-
-    qint32 SizeLimit = 0;
+    // Asked before every edit of the user's.
+    EditFilter Edits{*this};
     // A drop already let in; its text is inserted as a paste would be.
     bool Dropping = false;
 };
