@@ -89,8 +89,10 @@ void tst_sizelimit::PutCaret(int Position, int Selected) {
 // it from the clipboard with Ctrl+V, "drop" it with the mouse, "commit" it
 // from an input method, "recompose" the character before the caret or
 // "commit before" that character, "recompose after" the caret the character
-// after it once the caret moved one left, or "commit after" the character
-// after the caret, a line end, at the very end of the text.
+// after it once the caret moved one left, "commit after" the character
+// after the caret, a line end, at the very end of the text, or "recompose
+// the last" two characters as one once Backspace took the text's last
+// line end.
 void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
     platform::TextBox *Text = Window->txtText;
     if (Action == "type") {
@@ -128,6 +130,11 @@ void tst_sizelimit::Act(const QString &Action, const QString &Insert) {
         // puts its text before that character.
         QInputMethodEvent Commit;
         Commit.setCommitString(Insert, -1, Action == "recompose" ? 1 : 0);
+        QCoreApplication::sendEvent(Text, &Commit);
+    } else if (Action == "recompose the last") {
+        QTest::keyClick(Text, Qt::Key_Backspace);
+        QInputMethodEvent Commit;
+        Commit.setCommitString(Insert, -2, 2);
         QCoreApplication::sendEvent(Text, &Commit);
     } else if (Action == "recompose after" || Action == "commit after") {
         if (Action == "recompose after")
@@ -203,6 +210,9 @@ void tst_sizelimit::edits_data() {
         << 29999 << 2 << false << "recompose" << QString::fromUtf8("й") << 29997 << false;
     QTest::newRow("input method, recomposing the character after the caret, at the limit")
         << 29999 << 0 << false << "recompose after" << QString::fromUtf8("й") << 29999 << false;
+    // The text then ends without a line end, which its file is given.
+    QTest::newRow("input method, recomposing the last two characters, at the limit")
+        << 29999 << 0 << true << "recompose the last" << QString::fromUtf8("й") << 29998 << false;
     // After the line end, at the end of the text, a line of its own that the
     // save ends with one more CR LF.
     QTest::newRow("input method, at the end of the text from the line before, fits")
