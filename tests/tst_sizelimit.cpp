@@ -31,6 +31,7 @@ private slots:
     void documentAtTheEdgeEditsAndSaves();
     void undoAndRedoAfterARefusal();
     void savingIsNeverRefusedForSize();
+    void dragMoveNearTheLimit_data();
     void dragMoveNearTheLimit();
 
 private:
@@ -382,9 +383,17 @@ protected:
 
 // A selection dragged with the mouse to another place in the text moves
 // it: the text keeps its size, so a move one character under the limit is
-// let in, where the same characters dropped from elsewhere would pass it.
-// The drag is the window system's own, which the offscreen platform does
-// not run.
+// let in, where the same characters dropped from elsewhere would pass it;
+// a move onto the empty last line leaves a text without its last line end,
+// which its file is given, and is refused at the limit. The drag is the
+// window system's own, which the offscreen platform does not run.
+void tst_sizelimit::dragMoveNearTheLimit_data() {
+    QTest::addColumn<bool>("ToTheEnd");
+    QTest::addColumn<bool>("Refused");
+    QTest::newRow("inside the line") << false << false;
+    QTest::newRow("onto the empty last line, past the limit") << true << true;
+}
+
 void tst_sizelimit::dragMoveNearTheLimit() {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QSKIP("a drag needs a window system that runs it (tst_sizelimit_xcb)");
@@ -400,8 +409,10 @@ void tst_sizelimit::dragMoveNearTheLimit() {
         At.setPosition(Position);
         return Area->mapTo(Window, Text->cursorRect(At).center());
     };
+    QFETCH(bool, ToTheEnd);
+    QFETCH(bool, Refused);
     const QPoint From = AtChar(1) + QPoint(2, 0);
-    const QPoint To = AtChar(6);
+    const QPoint To = AtChar(ToTheEnd ? Text->document()->characterCount() - 1 : 6);
     DragMoves Moves(Area);
     bool Dropped = false;
     // The drag runs an event loop of its own from the move that starts it
@@ -426,8 +437,8 @@ void tst_sizelimit::dragMoveNearTheLimit() {
     QTest::mouseMove(Shown, From + QPoint(QApplication::startDragDistance() + 4, 0));
     QTRY_VERIFY(Dropped);
     QVERIFY(Moves.Count >= 4);
-    QCOMPARE(Text->Text(), "defabcgh" + Rest);
-    QCOMPARE(Window->IsChanged(), true);
+    QCOMPARE(Text->Text(), Refused ? "abcdefgh" + Rest : "defabcgh" + Rest);
+    QCOMPARE(Window->IsChanged(), !Refused);
 }
 
 void tst_sizelimit::savingIsNeverRefusedForSize() {
