@@ -29,8 +29,8 @@ Error Unencodable(QStringView Text) {
     qint32 Row = 1, Col = 1;
     for (qsizetype At = 0; At < Text.size(); At += LengthAt(Text, At)) {
         const QStringView Ch = Text.mid(At, LengthAt(Text, At));
-        // Qt encodes as the result is made bytes, not before.
-        if (QByteArray(Encoder.encode(Ch)); Encoder.hasError()) {
+        const QByteArray Byte = Encoder.encode(Ch);
+        if (Encoder.hasError() || Byte.size() != 1) {
             const char32_t Point =
                 Ch.size() == 2 ? QChar::surrogateToUcs4(Ch[0], Ch[1]) : Ch[0].unicode();
             const QString Hex =
