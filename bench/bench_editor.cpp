@@ -413,11 +413,11 @@ std::vector<Pair> MakePairs(Windows &W) {
     auto EditorSave = Side{[&W, &E] { E.txtText->SetText(W.Text600); },
                            [&E, EditorPath](int) { E.SaveText(EditorPath); }};
     // A person feels a save by its wall time, and that is the disk's syncs:
-    // some 110 ms on a disk, under a millisecond on a fast one, against
-    // some 0.05 ms that encoding by hand saved. Twice a C atomic save is
-    // where the editor's own work would add as much again as the syncs, the
-    // least a person could notice after a click; a bound near 1 judged the
-    // encoder alone.
+    // some 110 ms on a disk, under a millisecond on a fast one, where
+    // encoding by hand saved some 0.05 ms. Twice a C atomic save lets the
+    // editor's own work add as much again as the syncs, on a disk some
+    // 100 ms more after the click, about where a person starts to notice a
+    // wait; a bound near 1 judged only how the code page encodes.
     Pairs.push_back({"SaveText",
                      "SaveText, against a C atomic save: temporary file, write, fdatasync, "
                      "rename, fsync of the folder (wall)",
