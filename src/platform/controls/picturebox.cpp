@@ -280,7 +280,6 @@ void PictureBox::paintEvent(QPaintEvent *Event) {
     ApplyFont();
     QPainter Painter(this);
     Painter.setClipRegion(Event->region());
-    Painter.setRenderHint(QPainter::TextAntialiasing, false);
     Painter.fillRect(Event->rect(), palette().brush(backgroundRole()));
     DrawPrinted(Painter);
     Shown = Output;
