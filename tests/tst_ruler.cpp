@@ -65,9 +65,10 @@ QList<int> FirstLineMarks(const fTextEdit *Window) {
         std::min(Shown.width(), Column(Window->width() - Window->picRuler->x(), Scale));
     QList<int> Marks;
     for (const auto &[From, Width] : BlackRuns(Shown, 0, Visible, 0, Column(Line, Scale))) {
+        // A run of another width is no mark: -1 stands for it.
         if (Width != MarkWidth(Scale))
-            qFatal("a mark %d device pixels wide at %d", Width, From);
-        Marks << Window->picRuler->x() + qRound(From / Scale);
+            qWarning("a run of black %d device pixels wide at %d", Width, From);
+        Marks << (Width == MarkWidth(Scale) ? Window->picRuler->x() + qRound(From / Scale) : -1);
     }
     return Marks;
 }
