@@ -321,8 +321,7 @@ void tst_ruler::samePositionDrawsOnce() {
     PaintPending(Window);
     Paints.clear();
     Window->ScrollRuler(Pos);
-    // A while in which no paint may come.
-    QTest::qWait(100);
+    QCOMPARE(PaintsToRest(Window->picRuler), 0);
     QCOMPARE(Paints.count(), 0);
     QCOMPARE(Window->HScrollPos(), 16);
 }
@@ -354,8 +353,8 @@ void tst_ruler::minimisedChangesNothing() {
     const QRect Text = Window->txtText->geometry();
     const QRect Surface = Window->picRuler->geometry();
     Window->resize(800, 500);
-    // A while in which the minimised window's resize may change nothing.
-    QTest::qWait(50);
+    // What the minimised window's resize leads to is delivered first.
+    PaintsToRest(Window);
     Window->Form_Resize();
     Window->picRuler_Paint();
     QCOMPARE(Window->txtText->geometry(), Text);
@@ -763,6 +762,9 @@ void tst_ruler::marksFollowEveryScroll() {
     const QSize Size = Window->size();
     Window->resize(Size + QSize(WiderBefore, 0));
     QTRY_COMPARE(Window->txtText->width(), Window->width() - Window->txtText->x());
+    // The window is painted and at rest: what the ruler shows after the
+    // scroll is what the scroll made it draw.
+    PaintsToRest(Window);
     ScrollBy(Action, Length);
     if (QTest::currentTestFailed())
         return;
