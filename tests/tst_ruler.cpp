@@ -15,6 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -125,6 +129,7 @@ private slots:
     void marksFollowEveryScroll();
     void scrolledAsDrawnFresh_data();
     void scrolledAsDrawnFresh();
+    void scrollPaintsOnlyTheRuler();
     void textShowsWholeColumns_data();
     void textShowsWholeColumns();
 
@@ -840,6 +845,29 @@ void tst_ruler::scrolledAsDrawnFresh() {
     const int Rows = Scrolled.height() - (Bottom * Scale == std::floor(Bottom * Scale) ? 0 : 1);
     QCOMPARE(ShownOnScreen(Fresh.picRuler).copy(0, 0, Scrolled.width(), Rows),
              Scrolled.copy(0, 0, Scrolled.width(), Rows));
+}
+
+// The ruler starts over the tool bar's margin, in front of it: a key typed
+// past the right edge paints the ruler once and none of the tool bar.
+void tst_ruler::scrollPaintsOnlyTheRuler() {
+    platform::TextBox *Text = Window->txtText;
+    Text->setFocus();
+    QTest::keyClicks(Text, QStringLiteral("1234567890").repeated(6));
+    QCOMPARE(Window->picRuler->geometry().intersected(Window->Toolbar->geometry()).isEmpty(),
+             false);
+    PaintsToRest(Window);
+    PaintCounter Ruler(Window->picRuler);
+    std::vector<std::unique_ptr<PaintCounter>> Bar;
+    Bar.push_back(std::make_unique<PaintCounter>(Window->Toolbar));
+    for (QToolButton *Button : Window->Toolbar->findChildren<QToolButton *>())
+        Bar.push_back(std::make_unique<PaintCounter>(Button));
+    const qint32 Before = Window->HScrollPos();
+    QTest::keyClick(Text, Qt::Key_A);
+    PaintsToRest(Window);
+    QVERIFY(Window->HScrollPos() > Before);
+    QCOMPARE(Ruler.Count, 1);
+    for (const auto &Counter : Bar)
+        QCOMPARE(Counter->Count, 0);
 }
 
 void tst_ruler::textShowsWholeColumns_data() {
