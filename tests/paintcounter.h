@@ -51,3 +51,18 @@ inline void PaintPending(QWidget *Shown) {
     QCoreApplication::sendPostedEvents();
     Shown->window()->repaint();
 }
+
+// Delivers what is queued, pass after pass, until a pass paints Watched no
+// more: the number of paints it took to come to rest, or -1 when Passes
+// passes all painted it.
+inline int PaintsToRest(QWidget *Watched, int Passes = 20) {
+    PaintCounter Counter(Watched);
+    for (int Pass = 0; Pass < Passes; ++Pass) {
+        const int Before = Counter.Count;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        if (Pass > 0 && Counter.Count == Before)
+            return Counter.Count;
+    }
+    return -1;
+}

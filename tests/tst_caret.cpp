@@ -208,7 +208,7 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
     // Whatever the set-up left to paint is painted now, before the count.
     Window->repaint();
     QCOMPARE(Window->HScrollPos(), 0);
-    const QList<platform::PrintedText> Unscrolled = Window->picRuler->Printed();
+    const QImage Unscrolled = ShownOnScreen(Window->picRuler);
     PaintCounter Paints(Window->picRuler);
 
     QScrollBar *Bar = Window->txtText->horizontalScrollBar();
@@ -223,17 +223,21 @@ void tst_caret::scrollingMovesOnlyTheRuler() {
     const qint32 Pos = Window->txtText->HScrollPos();
     QVERIFY(Pos > 0);
     QCOMPARE(Window->HScrollPos(), Pos);
-    QVERIFY(Window->picRuler->Printed() != Unscrolled);
     QTRY_VERIFY(Paints.Count >= 1);
+    QTRY_VERIFY(ShownOnScreen(Window->picRuler) != Unscrolled);
     QCOMPARE(Panel("row"), QStringLiteral("1"));
     QCOMPARE(Panel("col"), QStringLiteral("2"));
 
     // The next key writes the panels and leaves the ruler as it is.
-    const QList<platform::PrintedText> Scrolled = Window->picRuler->Printed();
+    QCOMPARE(PaintsToRest(Window->picRuler), 0);
+    const QImage Scrolled = ShownOnScreen(Window->picRuler);
+    Paints.Clear();
     QTest::keyClick(Window->txtText, Qt::Key_Shift, Qt::ShiftModifier);
     QCOMPARE(Panel("col"), QStringLiteral("6"));
     QCOMPARE(Window->HScrollPos(), Pos);
-    QCOMPARE(Window->picRuler->Printed(), Scrolled);
+    QCOMPARE(PaintsToRest(Window->picRuler), 0);
+    QCOMPARE(Paints.Count, 0);
+    QCOMPARE(ShownOnScreen(Window->picRuler), Scrolled);
 }
 
 void tst_caret::typingDoesNotRedrawRuler() {
@@ -241,17 +245,18 @@ void tst_caret::typingDoesNotRedrawRuler() {
     // the first show included) is painted now.
     QCoreApplication::processEvents();
     Window->repaint();
-    const QList<platform::PrintedText> Ruler = Window->picRuler->Printed();
+    const QImage Ruler = ShownOnScreen(Window->picRuler);
     QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
+    PaintCounter Painted(Window->picRuler);
     QTest::keyClicks(Window->txtText, QStringLiteral("short line"));
     QTest::keyClick(Window->txtText, Qt::Key_Return);
     QTest::keyClicks(Window->txtText, QStringLiteral("and more"));
     QTest::keyClick(Window->txtText, Qt::Key_Home);
-    // Nothing to wait for: a while in which no paint of the ruler comes.
-    QTest::qWait(100);
+    QCOMPARE(PaintsToRest(Window->picRuler), 0);
     QCOMPARE(Panel("col"), QStringLiteral("1"));
     QCOMPARE(Paints.count(), 0);
-    QCOMPARE(Window->picRuler->Printed(), Ruler);
+    QCOMPARE(Painted.Count, 0);
+    QCOMPARE(ShownOnScreen(Window->picRuler), Ruler);
 }
 
 void tst_caret::contextMenuEditShowsCaret_data() {

@@ -21,6 +21,7 @@ private slots:
     void newFontIsMeasuredAndDrawnAgain();
     void partOfPrintsInNewFontShowsNewInk();
     void printMovesToNextLine();
+    void printsAreUnsmoothed();
     void clearShowsBackColour();
     void printOutsidePaintAsksOnePaint();
     void printInsidePaintDrawsInThatPaint();
@@ -73,8 +74,6 @@ void tst_picturebox::fontAndMeasure() {
     QCOMPARE(Box->TextWidth(QStringLiteral("A")), 120.0);
     QCOMPARE(Box->TextWidth(QStringLiteral(" 12")), 360.0);
     QVERIFY(Box->TextHeight(QStringLiteral("A")) >= PixelsToTwips(13));
-    QCOMPARE(Box->Width(), 3000.0);
-    QCOMPARE(Box->InnerWidth(), Box->Width());
 }
 
 // Measures and shapes are kept per font: a new font, whichever way it came,
@@ -101,31 +100,66 @@ void tst_picturebox::newFontIsMeasuredAndDrawnAgain() {
     QCOMPARE(MarkHeight(), Small);
 }
 
+// Each print starts the next line at its left edge: what shows is each text
+// in the fore colour, inside its own line and cell; the blank of " 1"
+// leaves the first cell empty.
 void tst_picturebox::printMovesToNextLine() {
-    const double Line = Box->TextHeight(QStringLiteral("A"));
+    Box->Move(0, 0, 3000, 900);
+    const int Line = TwipsToPixels(Box->TextHeight(QStringLiteral("A")));
     Box->SetCurrentX(240);
     Box->Print(QStringLiteral("|"));
-    QCOMPARE(Box->CurrentX(), 0.0);
-    QCOMPARE(Box->CurrentY(), Line);
     Box->SetCurrentX(480);
     Box->Print(QStringLiteral(" 1"));
-    QCOMPARE(Box->CurrentY(), 2 * Line);
-    const QList<platform::PrintedText> Expected = {
-        {240, 0, QStringLiteral("|"), Qt::black},
-        {480, Line, QStringLiteral(" 1"), Qt::black},
-    };
-    QCOMPARE(Box->Printed(), Expected);
-
-    // What shows is the text in the fore colour, inside its own line and
-    // cell; the blank of " 1" leaves the first cell empty.
+    Box->Print(QStringLiteral("|"));
     const QImage Image = Box->grab().toImage();
-    const QRect Bar = DarkPixels(Image.copy(0, 0, Image.width(), TwipsToPixels(Line)));
+    auto InkOnLine = [&](int Row) {
+        return DarkPixels(Image.copy(0, Row * Line, Image.width(), Line));
+    };
+    const QRect Bar = InkOnLine(0);
     QVERIFY(Bar.isValid());
     QVERIFY2(Bar.left() >= 16 && Bar.right() < 24, qPrintable(QString::number(Bar.left())));
-    const QRect One =
-        DarkPixels(Image.copy(0, TwipsToPixels(Line), Image.width(), TwipsToPixels(Line)));
+    const QRect One = InkOnLine(1);
     QVERIFY(One.isValid());
     QVERIFY2(One.left() >= 40 && One.right() < 48, qPrintable(QString::number(One.left())));
+    const QRect Third = InkOnLine(2);
+    QVERIFY(Third.isValid());
+    QVERIFY2(Third.left() >= 0 && Third.right() < 8, qPrintable(QString::number(Third.left())));
+}
+
+// The surface draws as the design's did, with no smoothing: every pixel is
+// the back colour or the fore colour, and a vertical bar is a solid rule,
+// one pixel wide, on the middle of its cell (4 pixels into a cell of 8).
+void tst_picturebox::printsAreUnsmoothed() {
+    const QColor Back(0xC0, 0xC0, 0xC0);
+    const QColor Fore(0x80, 0, 0);
+    Box->SetForeColor(Fore);
+    Box->SetCurrentX(240);
+    Box->Print(QStringLiteral("|"));
+    Box->SetCurrentX(480);
+    Box->Print(QStringLiteral(" 1234567890 |"));
+    const QImage Image = Box->grab().toImage();
+    int Inked = 0;
+    for (int y = 0; y < Image.height(); ++y)
+        for (int x = 0; x < Image.width(); ++x) {
+            const QColor Pixel = Image.pixelColor(x, y);
+            QVERIFY2(Pixel == Back || Pixel == Fore,
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(Pixel.name()).arg(x).arg(y)));
+            Inked += Pixel == Fore;
+        }
+    QVERIFY(Inked > 50);
+    const int Line = TwipsToPixels(Box->TextHeight(QStringLiteral("A")));
+    // The rules: a column of the fore colour at most of the line's height,
+    // with none beside it.
+    for (const QPoint &Cell : {QPoint(16, 0), QPoint(32 + 12 * 8, 1)}) {
+        const int Top = Cell.y() * Line;
+        int Rows = 0;
+        for (int y = Top; y < Top + Line; ++y) {
+            Rows += Image.pixelColor(Cell.x() + 4, y) == Fore;
+            QCOMPARE(Image.pixelColor(Cell.x() + 3, y), Back);
+            QCOMPARE(Image.pixelColor(Cell.x() + 5, y), Back);
+        }
+        QVERIFY2(Rows >= Line / 2, qPrintable(QString::number(Rows)));
+    }
 }
 
 void tst_picturebox::clearShowsBackColour() {
@@ -140,10 +174,12 @@ void tst_picturebox::clearShowsBackColour() {
             Red = Drawn.pixelColor(x, y).red() - Drawn.pixelColor(x, y).green() > 60;
     QVERIFY(Red);
     Box->Cls();
-    QCOMPARE(Box->Printed().size(), 0);
-    QCOMPARE(Box->CurrentX(), 0.0);
-    QCOMPARE(Box->CurrentY(), 0.0);
     QVERIFY(!DarkPixels(Box->grab().toImage()).isValid());
+    // The drawing position is back at the top left corner.
+    Box->Print(QStringLiteral("|"));
+    const QRect Bar = DarkPixels(Box->grab().toImage());
+    QVERIFY2(Bar.isValid() && Bar.right() < 8 && Bar.top() < 4,
+             qPrintable(QStringLiteral("%1,%2").arg(Bar.right()).arg(Bar.top())));
 }
 
 // A print outside a paint asks for one paint, which shows what was printed
@@ -151,15 +187,11 @@ void tst_picturebox::clearShowsBackColour() {
 void tst_picturebox::printOutsidePaintAsksOnePaint() {
     PaintPending(Box);
     QSignalSpy Paints(Box, &PictureBox::Paint);
-    PaintCounter Painted(Box);
     Box->Cls();
     Box->SetCurrentX(240);
     Box->Print(QStringLiteral("|"));
     Box->Print(QStringLiteral("|"));
-    QTRY_COMPARE(Painted.Count, 1);
-    // A while in which no further paint may come.
-    QTest::qWait(100);
-    QCOMPARE(Painted.Count, 1);
+    QCOMPARE(PaintsToRest(Box), 1);
     QCOMPARE(Paints.count(), 0);
     const QImage Shown = ShownOnScreen(Box);
     const QRect Bar = DarkPixels(Shown.copy(0, 0, Shown.width(), TwipsToPixels(Box->Height()) / 2));
@@ -180,8 +212,8 @@ void tst_picturebox::printInsidePaintDrawsInThatPaint() {
     const QRect Bar = DarkPixels(Image);
     QVERIFY(Bar.isValid());
     QVERIFY(Bar.left() >= 16 && Bar.right() < 24);
-    // A while in which the grab's paint may ask for no other.
-    QTest::qWait(100);
+    // The grab's paint asks for no other.
+    QCOMPARE(PaintsToRest(Box), 0);
     QCOMPARE(Paints.count(), 1);
 }
 
@@ -195,28 +227,21 @@ void tst_picturebox::samePrintsAskNoPaint() {
     PrintMarks(240);
     PaintPending(Box);
     const QImage Before = ShownOnScreen(Box);
-    PaintCounter Painted(Box);
     // The same marks again: what shows is already right.
     PrintMarks(240);
-    // A while in which no paint may come.
-    QTest::qWait(100);
-    QCOMPARE(Painted.Count, 0);
+    QCOMPARE(PaintsToRest(Box), 0);
     QCOMPARE(ShownOnScreen(Box), Before);
     // Other marks are painted, once.
     PrintMarks(480);
-    QTRY_COMPARE(Painted.Count, 1);
-    // A while in which no further paint may come.
-    QTest::qWait(100);
-    QCOMPARE(Painted.Count, 1);
+    QCOMPARE(PaintsToRest(Box), 1);
     const QImage After = ShownOnScreen(Box);
     const int Line = TwipsToPixels(Box->TextHeight(QStringLiteral("|")));
     const QRect Bar = DarkPixels(After.copy(0, 0, After.width(), Line));
     QVERIFY2(Bar.left() >= 32 && Bar.left() < 40, qPrintable(QString::number(Bar.left())));
     // Clearing alone is shown too.
-    Painted.Clear();
     Box->Cls();
-    QTRY_COMPARE(Painted.Count, 1);
-    QTRY_VERIFY(!DarkPixels(ShownOnScreen(Box)).isValid());
+    QCOMPARE(PaintsToRest(Box), 1);
+    QVERIFY(!DarkPixels(ShownOnScreen(Box)).isValid());
 }
 
 void tst_picturebox::geometryChangeInsidePaintSettles() {
@@ -231,14 +256,10 @@ void tst_picturebox::geometryChangeInsidePaintSettles() {
         Box->Print(QStringLiteral("|"));
     });
     Box->update();
-    QTRY_COMPARE(Box->Width(), 4500.0);
-    // A while for the paints the resize leads to, and one in which no other
-    // may come.
-    QTest::qWait(100);
-    const qsizetype Settled = Paints.count();
-    QVERIFY(Settled >= 1 && Settled <= 3);
-    QTest::qWait(200);
-    QCOMPARE(Paints.count(), Settled);
+    const int Painted = PaintsToRest(Box);
+    QVERIFY2(Painted >= 1 && Painted <= 3, qPrintable(QString::number(Painted)));
+    QVERIFY(Paints.count() >= 1 && Paints.count() <= Painted);
+    QCOMPARE(Box->Width(), 4500.0);
 }
 
 // Marks and numbers as the ruler prints them, From cells left of the
@@ -295,29 +316,24 @@ void tst_picturebox::changedPrintsShowAsDrawnWhole_data() {
     QTest::addColumn<QString>("Number");
     QTest::addColumn<int>("Odd");
     QTest::addColumn<bool>("NewBackColour");
-    // The width of the strip painted after the change; 0 for all of it.
-    QTest::addColumn<int>("Strip");
-    QTest::newRow("a cell left") << 2.0 << 3.0 << QString() << -1 << false << 8;
-    QTest::newRow("five cells right") << 7.0 << 2.0 << QString() << -1 << false << 40;
-    QTest::newRow("a pixel left") << 2.0 << 2.125 << QString() << -1 << false << 1;
-    QTest::newRow("a cell left, one print in red") << 2.0 << 3.0 << QString() << 12 << false << 0;
-    QTest::newRow("a cell left, other numbers")
-        << 2.0 << 3.0 << QStringLiteral("1") << -1 << false << 0;
-    QTest::newRow("a cell left, new back colour") << 2.0 << 3.0 << QString() << -1 << true << 0;
-    QTest::newRow("in place, one print in red") << 2.0 << 2.0 << QString() << 12 << false << 0;
+    QTest::newRow("a cell left") << 2.0 << 3.0 << QString() << -1 << false;
+    QTest::newRow("five cells right") << 7.0 << 2.0 << QString() << -1 << false;
+    QTest::newRow("a pixel left") << 2.0 << 2.125 << QString() << -1 << false;
+    QTest::newRow("a cell left, one print in red") << 2.0 << 3.0 << QString() << 12 << false;
+    QTest::newRow("a cell left, other numbers") << 2.0 << 3.0 << QStringLiteral("1") << -1 << false;
+    QTest::newRow("a cell left, new back colour") << 2.0 << 3.0 << QString() << -1 << true;
+    QTest::newRow("in place, one print in red") << 2.0 << 2.0 << QString() << 12 << false;
 }
 
 // However the surface came to show its prints, it shows what a surface that
-// printed them at once shows; prints moved sideways by whole pixels move
-// the pixels shown, and only the strip the move uncovers is painted,
-// without asking the owner to draw again.
+// printed them at once shows: prints that change it paint it whole, without
+// asking the owner to draw again.
 void tst_picturebox::changedPrintsShowAsDrawnWhole() {
     QFETCH(double, From);
     QFETCH(double, To);
     QFETCH(QString, Number);
     QFETCH(int, Odd);
     QFETCH(bool, NewBackColour);
-    QFETCH(int, Strip);
     Box->Move(0, 0, 3000, 2 * Box->TextHeight(QStringLiteral("A")));
     PrintMarks(Box, {From, QString()});
     PaintPending(Box);
@@ -330,12 +346,11 @@ void tst_picturebox::changedPrintsShowAsDrawnWhole() {
     PrintMarks(Box, Now);
     QTRY_VERIFY(Painted.Count >= 1);
     const QImage Shown = ShownOnScreen(Box);
-    if (Strip > 0) {
-        QCOMPARE(Painted.Painted.boundingRect().width(), Strip);
+    QCOMPARE(Painted.Painted, QRegion(Box->rect()));
+    // A new back colour is a change of the surface itself, which asks the
+    // owner to draw it again; new prints are not.
+    if (!NewBackColour)
         QCOMPARE(Paints.count(), 0);
-    } else {
-        QCOMPARE(Painted.Painted, QRegion(Box->rect()));
-    }
 
     PictureBox Fresh;
     Fresh.SetBackColor(Back);

@@ -15,51 +15,66 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
 
-using platform::PrintedText;
+#include <memory>
+#include <vector>
 
 namespace {
 
-// The ruler's drawing read back as column indexes: a first-line mark for
-// column i stands at (i - F - 2) cells, a number at (i - F - 2) cells and a
-// second-line mark at (i - F - 1) cells.
-struct Ruler {
-    QList<qint32> Marks;
-    QList<qint32> Numbers;
-    QStringList NumberTexts;
-    QList<qint32> Fifths;
-    double LastMarkX = 0;
-};
+const QRgb Back = qRgb(0xC0, 0xC0, 0xC0);
 
-Ruler ReadRuler(const fTextEdit *Window) {
-    const double Cell = Window->CharWidth();
-    const double Line = Window->picRuler->TextHeight(QStringLiteral("A"));
-    const qint32 F = Window->HScrollPos() / 8;
-    Ruler Result;
-    for (const PrintedText &Entry : Window->picRuler->Printed()) {
-        const qint32 Cells = qRound(Entry.X / Cell);
-        if (Entry.X != Cells * Cell || Entry.Color != QColor(Qt::black))
-            qFatal("printed off the cell grid or in another colour");
-        if (Entry.Y == 0 && Entry.Text == QLatin1String("|")) {
-            Result.Marks << Cells + F + 2;
-            Result.LastMarkX = Entry.X;
-        } else if (Entry.Y == Line && Entry.Text == QLatin1String("|")) {
-            Result.Fifths << Cells + F + 1;
-        } else if (Entry.Y == Line) {
-            Result.Numbers << Cells + F + 2;
-            Result.NumberTexts << Entry.Text;
-        } else {
-            qFatal("unexpected print");
-        }
-    }
-    return Result;
+bool IsBlack(QRgb Pixel) {
+    return (Pixel & 0xFFFFFF) == 0;
 }
 
-QList<qint32> Range(qint32 From, qint32 To, qint32 Step = 1) {
-    QList<qint32> Result;
-    for (qint32 i = From; i <= To; i += Step)
-        Result << i;
-    return Result;
+// A ruler's mark is a rule one logical pixel wide at most, in whole device
+// pixels.
+int MarkWidth(qreal Scale) {
+    return std::max(1, static_cast<int>(std::floor(Scale)));
+}
+
+// The device column a logical x falls in, as Qt places a widget's edge
+// there: the text area's own left edge checks it against its pixels.
+int Column(double X, qreal Scale) {
+    return qRound(X * Scale);
+}
+
+// The runs of device columns, from and width, that hold black in the rows
+// From to To - 1 of Image between the columns Left and Right - 1.
+QList<std::pair<int, int>> BlackRuns(const QImage &Image, int Left, int Right, int From, int To) {
+    QList<std::pair<int, int>> Runs;
+    for (int x = Left; x < Right; ++x) {
+        bool Black = false;
+        for (int y = From; y < To && !Black; ++y)
+            Black = IsBlack(Image.pixel(x, y));
+        if (!Black)
+            continue;
+        if (!Runs.isEmpty() && Runs.last().first + Runs.last().second == x)
+            ++Runs.last().second;
+        else
+            Runs.append({x, 1});
+    }
+    return Runs;
+}
+
+// The first-line marks the screen shows on the ruler: where each starts, in
+// the window's logical pixels.
+QList<int> FirstLineMarks(const fTextEdit *Window) {
+    const QImage Shown = ShownOnScreen(const_cast<platform::PictureBox *>(Window->picRuler));
+    const qreal Scale = Shown.devicePixelRatio();
+    const int Line = platform::TwipsToPixels(Window->picRuler->TextHeight(QStringLiteral("A")));
+    // The ruler reaches a cell past the text area, beyond the window's edge.
+    const int Visible =
+        std::min(Shown.width(), Column(Window->width() - Window->picRuler->x(), Scale));
+    QList<int> Marks;
+    for (const auto &[From, Width] : BlackRuns(Shown, 0, Visible, 0, Column(Line, Scale))) {
+        // A run of another width is no mark: -1 stands for it.
+        if (Width != MarkWidth(Scale))
+            qWarning("a run of black %d device pixels wide at %d", Width, From);
+        Marks << (Width == MarkWidth(Scale) ? Window->picRuler->x() + qRound(From / Scale) : -1);
+    }
+    return Marks;
 }
 
 // Qt reads the scale factor once, when the application starts: a check at
@@ -97,8 +112,10 @@ private slots:
     void placedAboveTheText();
     void textMeetsStatusBar_data();
     void textMeetsStatusBar();
-    void drawing_data();
-    void drawing();
+    void marksEndTwoCellsShort_data();
+    void marksEndTwoCellsShort();
+    void scrollPositionInColumns_data();
+    void scrollPositionInColumns();
     void negativePositionIsZero();
     void samePositionDrawsOnce();
     void resizeDrawsWithNewWidth();
@@ -112,6 +129,7 @@ private slots:
     void marksFollowEveryScroll();
     void scrolledAsDrawnFresh_data();
     void scrolledAsDrawnFresh();
+    void scrollPaintsOnlyTheRuler();
     void textShowsWholeColumns_data();
     void textShowsWholeColumns();
 
@@ -212,65 +230,91 @@ void tst_ruler::textMeetsStatusBar() {
     QCOMPARE(Window->txtText->Width(), platform::PixelsToTwips(Window->width()) - 390);
 }
 
-void tst_ruler::drawing_data() {
-    QTest::addColumn<qint32>("Pos");
-    QTest::addColumn<qint32>("Width");
-    QTest::addColumn<qint32>("F");
-    QTest::addColumn<qint32>("N");
-    QTest::addColumn<qint32>("FirstVisibleNumber");
-    // 60 cells of 120 twips; then widths of 60.5 and 61.5 cells, whose
-    // halves go to the even neighbour.
-    QTest::newRow("60 cells") << 0 << 7200 << 0 << 60 << 10;
-    QTest::newRow("60.5 cells") << 0 << 7260 << 0 << 60 << 10;
-    QTest::newRow("61.5 cells") << 0 << 7380 << 0 << 62 << 10;
-    QTest::newRow("7 px") << 7 << 7200 << 0 << 60 << 10;
-    QTest::newRow("8 px") << 8 << 7200 << 1 << 60 << 10;
-    QTest::newRow("15 px") << 15 << 7200 << 1 << 60 << 10;
-    QTest::newRow("80 px") << 80 << 7200 << 10 << 60 << 20;
+void tst_ruler::marksEndTwoCellsShort_data() {
+    QTest::addColumn<int>("WindowWidth");
+    QTest::addColumn<int>("Marks");
+    // The surface is the text area and a cell more: 60, 60.5 and 61.5 cells
+    // of 8 pixels, whose halves go to the even number of cells; the two
+    // rightmost cells carry no mark.
+    QTest::newRow("60 cells") << 498 << 58;
+    QTest::newRow("60.5 cells") << 502 << 58;
+    QTest::newRow("61.5 cells") << 510 << 60;
 }
 
-void tst_ruler::drawing() {
-    QFETCH(qint32, Pos);
-    QFETCH(qint32, Width);
-    QFETCH(qint32, F);
-    QFETCH(qint32, N);
-    QFETCH(qint32, FirstVisibleNumber);
-    qint32 Scroll = Pos;
-    Window->ScrollRuler(Scroll);
-    QCOMPARE(Window->HScrollPos(), Pos);
-    Window->DrawRuler(Width);
-    QCOMPARE(Window->picRuler->Width(), double(Width));
+// The screen shows a first-line mark on every boundary from the text's left
+// edge on, one cell apart, up to two cells short of the ruler's right end.
+void tst_ruler::marksEndTwoCellsShort() {
+    QFETCH(int, WindowWidth);
+    QFETCH(int, Marks);
+    Window->resize(WindowWidth, Window->height());
+    QTRY_COMPARE(Window->picRuler->width(), WindowWidth - Window->txtText->x() + 8);
+    PaintsToRest(Window);
+    const QList<int> Shown = FirstLineMarks(Window);
+    QCOMPARE(Shown.size(), Marks);
+    for (int k = 0; k < Shown.size(); ++k)
+        QCOMPARE(Shown[k], Window->txtText->x() + 8 * k);
+    const QRect Ruler = Window->picRuler->geometry();
+    QVERIFY2(Ruler.right() + 1 - Shown.last() >= 2 * 8 &&
+                 Ruler.right() + 1 - Shown.last() < 3 * 8 + 4,
+             qPrintable(QString::number(Ruler.right() + 1 - Shown.last())));
+}
 
-    const Ruler Drawn = ReadRuler(Window);
-    QCOMPARE(Drawn.Marks, Range(F, F + N - 1));
-    const qint32 FirstNumber = (F + 9) / 10 * 10;
-    QCOMPARE(Drawn.Numbers, Range(FirstNumber, F + N - 1, 10));
-    for (int k = 0; k < Drawn.Numbers.size(); ++k)
-        QCOMPARE(Drawn.NumberTexts[k], QStringLiteral(" %1").arg(Drawn.Numbers[k] / 10));
-    QList<qint32> Fifths;
-    for (qint32 i : Range(F, F + N - 1))
-        if (i % 5 == 0 && i % 10 != 0)
-            Fifths << i;
-    QCOMPARE(Drawn.Fifths, Fifths);
-    // The two rightmost cells of the first line stay empty.
-    QCOMPARE(Drawn.LastMarkX, (N - 3) * 120.0);
-    // Numbers left of the surface are clipped; the first one on it is:
-    qint32 Visible = -1;
-    for (qint32 i : Drawn.Numbers)
-        if (Visible < 0 && (i - F - 2) * 120 >= 0)
-            Visible = i;
-    QCOMPARE(Visible, FirstVisibleNumber);
+void tst_ruler::scrollPositionInColumns_data() {
+    QTest::addColumn<int>("Pos");
+    QTest::addColumn<int>("Columns");
+    QTest::newRow("7 px") << 7 << 0;
+    QTest::newRow("8 px") << 8 << 1;
+    QTest::newRow("15 px") << 15 << 1;
+    QTest::newRow("80 px") << 80 << 10;
+}
+
+// Eight pixels of scrolling make a column: handed a position, the ruler
+// shows what it shows over the text really scrolled by the whole columns in
+// it.
+void tst_ruler::scrollPositionInColumns() {
+    QFETCH(int, Pos);
+    QFETCH(int, Columns);
+    const QString Line = QStringLiteral("1234567890").repeated(30);
+    fTextEdit Scrolled;
+    Scrolled.move(Window->pos());
+    Scrolled.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Scrolled));
+    Scrolled.txtText->SetText(Line);
+    Scrolled.txtText->horizontalScrollBar()->setValue(8 * Columns);
+    Scrolled.ShowCaretPos();
+    QCOMPARE(Scrolled.txtText->HScrollPos(), 8 * Columns);
+    QCOMPARE(Scrolled.HScrollPos(), 8 * Columns);
+    PaintsToRest(&Scrolled);
+
+    Window->txtText->SetText(Line);
+    qint32 Given = Pos;
+    Window->ScrollRuler(Given);
+    QCOMPARE(Window->HScrollPos(), Pos);
+    PaintsToRest(Window);
+    QCOMPARE(ShownOnScreen(Window->picRuler), ShownOnScreen(Scrolled.picRuler));
+    if (Columns == 10) {
+        // The number of column 10 stands half a cell left of the text and is
+        // cut away: nothing shows there on the second line.
+        const int Line = platform::TwipsToPixels(Window->picRuler->TextHeight(QStringLiteral("A")));
+        const QImage Shown = ShownOnScreen(Window->picRuler);
+        QVERIFY(BlackRuns(Shown, 0, Window->txtText->x() - Window->picRuler->x(), Line, 2 * Line)
+                    .isEmpty());
+    }
 }
 
 void tst_ruler::negativePositionIsZero() {
+    PaintsToRest(Window);
+    const QImage Unscrolled = ShownOnScreen(Window->picRuler);
     qint32 Pos = 40;
     Window->ScrollRuler(Pos);
-    QCOMPARE(ReadRuler(Window).Marks.first(), 5);
+    PaintsToRest(Window);
+    QVERIFY(ShownOnScreen(Window->picRuler) != Unscrolled);
     Pos = -9;
     Window->ScrollRuler(Pos);
     QCOMPARE(Pos, 0);
     QCOMPARE(Window->HScrollPos(), 0);
-    QCOMPARE(ReadRuler(Window).Marks.first(), 0);
+    PaintsToRest(Window);
+    QCOMPARE(ShownOnScreen(Window->picRuler), Unscrolled);
 }
 
 void tst_ruler::samePositionDrawsOnce() {
@@ -282,8 +326,7 @@ void tst_ruler::samePositionDrawsOnce() {
     PaintPending(Window);
     Paints.clear();
     Window->ScrollRuler(Pos);
-    // A while in which no paint may come.
-    QTest::qWait(100);
+    QCOMPARE(PaintsToRest(Window->picRuler), 0);
     QCOMPARE(Paints.count(), 0);
     QCOMPARE(Window->HScrollPos(), 16);
 }
@@ -295,12 +338,17 @@ void tst_ruler::resizeDrawsWithNewWidth() {
     QTRY_COMPARE(Window->txtText->Width(), 700 * 15.0 - 390);
     PaintPending(Window);
     // The resize itself draws with the text area's new width, at the
-    // position already drawn.
+    // position already drawn; the paint of the new size that follows, a
+    // cell wider: 682 pixels make 85 cells, whose last two carry no mark;
+    // the first shows on the text's left edge.
     Window->Form_Resize();
     QCOMPARE(Window->picRuler->Width(), 700 * 15.0 - 390);
-    const Ruler Drawn = ReadRuler(Window);
-    QCOMPARE(Drawn.Marks.size(), qRound((700 * 15.0 - 390) / 120));
-    QCOMPARE(Drawn.Marks.first(), 3);
+    PaintsToRest(Window);
+    QCOMPARE(Window->picRuler->Width(), 700 * 15.0 - 390 + 120);
+    const QList<int> Marks = FirstLineMarks(Window);
+    QCOMPARE(Marks.size(), 83);
+    QCOMPARE(Marks.first(), Window->txtText->x());
+    QCOMPARE(Window->HScrollPos(), 24);
 }
 
 void tst_ruler::minimisedChangesNothing() {
@@ -309,15 +357,13 @@ void tst_ruler::minimisedChangesNothing() {
     QCoreApplication::sendPostedEvents();
     const QRect Text = Window->txtText->geometry();
     const QRect Surface = Window->picRuler->geometry();
-    const QList<PrintedText> Printed = Window->picRuler->Printed();
     Window->resize(800, 500);
-    // A while in which the minimised window's resize may change nothing.
-    QTest::qWait(50);
+    // What the minimised window's resize leads to is delivered first.
+    PaintsToRest(Window);
     Window->Form_Resize();
     Window->picRuler_Paint();
     QCOMPARE(Window->txtText->geometry(), Text);
     QCOMPARE(Window->picRuler->geometry(), Surface);
-    QCOMPARE(Window->picRuler->Printed(), Printed);
     QCOMPARE(Window->CharWidth(), 120);
 }
 
@@ -350,12 +396,9 @@ void tst_ruler::paintsSettle() {
     QSignalSpy Paints(Window->picRuler, &platform::PictureBox::Paint);
     Window->resize(640, 360);
     QTRY_VERIFY(Paints.count() >= 1);
-    // A while for the paints the resize leads to, and one in which no other
-    // may come.
-    QTest::qWait(100);
-    const qsizetype Settled = Paints.count();
-    QTest::qWait(200);
-    QCOMPARE(Paints.count(), Settled);
+    const int Painted = PaintsToRest(Window->picRuler);
+    QVERIFY2(Painted >= 0 && Painted <= 2, qPrintable(QString::number(Painted)));
+    QVERIFY(Paints.count() <= 3);
     QCOMPARE(Window->picRuler->Width(), Window->txtText->Width() + 120);
 }
 
@@ -366,8 +409,8 @@ void tst_ruler::marksLineUpWithText_data() {
 }
 
 // Each first-line mark stands on the boundary before the text positions
-// Scroll/8 + 1, 10 and 20 (the one before Scroll/8 + 0, on the text's left
-// edge, stands half behind the tool bar); each digit of 10k and each second-line mark of
+// Scroll/8, Scroll/8 + 1, 10 and 20, the first on the text's left edge;
+// each digit of 10k and each second-line mark of
 // 10k - 5 stands on the left edge of 1-based text column 10k and 10k - 5,
 // which is the caret position 10k - 1 and 10k - 6.
 void tst_ruler::marksLineUpWithText() {
@@ -414,7 +457,7 @@ void tst_ruler::marksLineUpWithText() {
     };
 
     const int First = Scroll / 8;
-    for (int Step : {1, 10, 20})
+    for (int Step : {0, 1, 10, 20})
         Check(First + Step, 0);
     bool SawDigit = false;
     for (int Tens = 10; Tens <= First + 40; Tens += 10) {
@@ -446,12 +489,18 @@ void tst_ruler::marksFollowEveryScroll_data() {
     // Pixels the window is made wider before and after the action.
     QTest::addColumn<int>("WiderBefore");
     QTest::addColumn<int>("WiderAfter");
-    for (double Scale : {1.0, 2.0}) {
+    // Whole scales, scales at which a logical pixel is no whole number of
+    // device pixels but a column is (1.25, 1.5), and scales at which not
+    // even a column is (1.1, 1.3).
+    for (double Scale : {1.0, 1.1, 1.25, 1.3, 1.5, 2.0}) {
+        const bool Whole = Scale == std::floor(Scale);
         // The text area holds 58 columns: these end 1 to 12 columns past its
         // right edge, every remainder of 8 pixels of the old viewport.
         for (int Length = 59; Length <= 70; ++Length)
-            QTest::addRow("x%g, typing %d characters", Scale, Length)
-                << Scale << "type" << Length << 0 << 0;
+            if (Whole || Length % 3 == 0)
+                QTest::addRow("x%g, typing %d characters", Scale, Length)
+                    << Scale << "type" << Length << 0 << 0;
+        QTest::addRow("x%g, unscrolled", Scale) << Scale << "none" << 300 << 0 << 0;
         QTest::addRow("x%g, typing 61 characters, window 6 px wider", Scale)
             << Scale << "type" << 61 << 6 << 0;
         const char *const Actions[][2] = {{"End on a long line", "end"},
@@ -490,6 +539,10 @@ void tst_ruler::ScrollBy(const QString &Action, int Length) {
         return;
     }
     Text->SetText(Line);
+    if (Action == QLatin1String("none")) {
+        QCOMPARE(EdgeOf(0), Left);
+        return;
+    }
     if (Action == QLatin1String("home") || Action == QLatin1String("drag left")) {
         QTest::keyClick(Text, Qt::Key_End);
         QVERIFY(EdgeOf(0) < Left);
@@ -540,77 +593,162 @@ void tst_ruler::ScrollBy(const QString &Action, int Length) {
     }
 }
 
-// The ruler as grabbed from the screen against the ruler it should show for
-// the text as it stands: on the first line a "|" centred on every boundary
-// between two text columns, on the second a "|" before every fifth column
-// and the number before every tenth, the boundaries taken from the text's
-// caret. Both are compared pixel for pixel from half a cell left of the
-// text, where the tool bar does not stand in front, to half a cell short of
-// its right edge, as the window's backing store holds it after the real
-// scroll.
+// The ruler as the screen shows it against the ruler it should show for the
+// text as it stands, the boundaries between the text's columns taken from
+// its caret: on the first line a mark on every boundary, the text's left
+// edge included; on the second a mark on the boundary before every fifth
+// column and the number centred on the one before every tenth. A mark is a
+// solid black rule of whole device pixels starting in the device column of
+// its boundary; a digit is black on the back colour, with no pixel between.
+// Every device column above the text is checked, as the window's backing
+// store holds it after the real scroll.
 void tst_ruler::CheckRulerAgainstText() {
-    // The ruler has followed the text, and what it printed is on the screen
-    // as the real scroll left it.
     QTRY_COMPARE(Window->HScrollPos(), Window->txtText->HScrollPos());
     QCoreApplication::sendPostedEvents();
     const QImage Grab = ShownOnScreen(Window);
     const qreal Scale = Window->devicePixelRatio();
-    const int Bars = Window->Toolbar->geometry().right() + 1;
     const QRect Ruler = Window->picRuler->geometry();
     const int Left = Window->txtText->x();
-    const QRect Area(Left - 4, Ruler.y(), Window->txtText->viewport()->width(), Ruler.height());
+    const int Right = Left + Window->txtText->viewport()->width();
     const int Line = platform::TwipsToPixels(Window->picRuler->TextHeight(QStringLiteral("A")));
-
-    QImage Expected(Area.size() * Scale, QImage::Format_RGB32);
-    Expected.setDevicePixelRatio(Scale);
-    Expected.fill(Grab.pixel(QPoint(Area.x(), Area.y()) * Scale));
-    QPainter Painter(&Expected);
-    Painter.setFont(Window->picRuler->font());
-    Painter.setPen(Qt::black);
-    const qreal Ascent = QFontMetricsF(Window->picRuler->font()).ascent();
-    auto Draw = [&](int X, int Row, const QString &Text) {
-        Painter.drawText(QPointF(X - Area.x(), Row * Line + Ascent), Text);
+    const int Width = MarkWidth(Scale);
+    const int Top1 = Column(Ruler.y(), Scale);
+    const int Top2 = Column(Ruler.y() + Line, Scale);
+    const int Bottom2 = Column(Ruler.y() + 2 * Line, Scale);
+    const int From = Column(Left, Scale);
+    const int To = Column(Right, Scale);
+    QString Fault;
+    auto Fail = [&](const QString &What, int x) {
+        if (Fault.isEmpty())
+            Fault = QStringLiteral(
+                        "%1 at device x %2 (logical %3), text scrolled %4 px, ruler at %5 px")
+                        .arg(What)
+                        .arg(x)
+                        .arg(x / Scale)
+                        .arg(Window->txtText->HScrollPos())
+                        .arg(Window->HScrollPos());
     };
+
+    // The text's left edge as its own blank pixels show it, below its line.
+    const int BaseRow = Column(Window->txtText->y() + Window->txtText->height() / 2, Scale);
+    const QRgb Base = Window->txtText->palette().color(QPalette::Base).rgb();
+    int TextStart = From - 4;
+    while (TextStart < From + 4 && Grab.pixel(TextStart, BaseRow) != Base)
+        ++TextStart;
+    QCOMPARE(TextStart, From);
+
+    QList<int> Marks;
+    QList<int> Fifths;
+    QList<std::pair<int, QString>> Numbers;
     const int Length = Window->txtText->document()->firstBlock().length() - 1;
-    int Marks = 0;
     for (int Position = 0; Position <= Length; ++Position) {
         const int Edge = EdgeOf(Position);
-        if (Edge >= Area.left() + 4 && Edge + 4 <= Area.right() + 1) {
-            Draw(Edge - 4, 0, QStringLiteral("|"));
-            ++Marks;
-        }
-        // Column Position + 1 starts at Edge; its second-line mark or number
-        // may reach into the area from up to three cells left of it.
-        const int Column = Position + 1;
-        if (Edge < Area.left() - 24 || Edge > Area.right() + 12)
-            continue;
-        if (Column % 10 == 0)
-            Draw(Edge - 12, 1, QStringLiteral(" ") + QString::number(Column / 10));
-        else if (Column % 5 == 0)
-            Draw(Edge - 4, 1, QStringLiteral("|"));
+        if (Edge >= Left && Edge < Right)
+            Marks << Column(Edge, Scale);
+        const int TextColumn = Position + 1;
+        if (TextColumn % 10 == 0)
+            Numbers.append({Edge, QString::number(TextColumn / 10)});
+        else if (TextColumn % 5 == 0)
+            Fifths << Column(Edge, Scale);
     }
-    Painter.end();
-    QCOMPARE(Marks, Area.width() / 8);
+    QCOMPARE(Marks.size(), (Right - Left) / 8);
+    QCOMPARE(Marks.first(), From);
 
-    auto Dark = [](const QImage &Image, QPoint At) { return qGray(Image.pixel(At)) < 128; };
-    for (int y = 0; y < Expected.height(); ++y)
-        for (int x = 0; x < Expected.width(); ++x) {
-            const QPoint On = QPoint(x, y) + Area.topLeft() * Scale;
-            if (On.x() < Bars * Scale)
-                continue;
-            if (Dark(Grab, On) != Dark(Expected, QPoint(x, y))) {
-                Grab.copy(QRect(Area.topLeft() * Scale, Expected.size()))
-                    .save(QDir::temp().filePath(QStringLiteral("ruler-grabbed.png")));
-                Expected.save(QDir::temp().filePath(QStringLiteral("ruler-expected.png")));
-                QFAIL(qPrintable(QStringLiteral("ruler line %1 differs at x %2 (logical %3), "
-                                                "text scrolled %4 px, ruler at %5 px")
-                                     .arg(y / Scale < Line ? 1 : 2)
-                                     .arg(On.x())
-                                     .arg(On.x() / Scale)
-                                     .arg(Window->txtText->HScrollPos())
-                                     .arg(Window->HScrollPos())));
-            }
+    // A rule's rows: those black in the first mark's first column.
+    auto RuleRows = [&](int x, int Top, int Bottom) {
+        QList<int> Rows;
+        for (int y = Top; y < Bottom; ++y)
+            if (IsBlack(Grab.pixel(x, y)))
+                Rows << y;
+        return Rows;
+    };
+    const QList<int> Rule = RuleRows(From, Top1, Top2);
+    QVERIFY2(Rule.size() >= Line * Scale / 2 && Rule.last() - Rule.first() + 1 == Rule.size(),
+             qPrintable(QStringLiteral("the first mark's rows: %1").arg(Rule.size())));
+    // Whether x is one of the columns of a mark starting at one of Starts.
+    auto InMark = [Width](const QList<int> &Starts, int x) {
+        return std::any_of(Starts.cbegin(), Starts.cend(),
+                           [x, Width](int Start) { return x >= Start && x < Start + Width; });
+    };
+    // The tool bar or the window left of the first mark: no part of it.
+    for (int y = Top1; y < Top2; ++y)
+        if (IsBlack(Grab.pixel(From - 1, y)))
+            Fail(QStringLiteral("black left of the text's edge"), From - 1);
+    for (int x = From; x < To; ++x) {
+        const bool Mark = InMark(Marks, x);
+        for (int y = Top1; y < Top2; ++y) {
+            const QRgb Want = Mark && Rule.contains(y) ? qRgb(0, 0, 0) : Back;
+            if ((Grab.pixel(x, y) & 0xFFFFFF) != (Want & 0xFFFFFF))
+                Fail(QStringLiteral("ruler line 1, row %1: %2")
+                         .arg(y - Top1)
+                         .arg(QColor(Grab.pixel(x, y)).name()),
+                     x);
         }
+    }
+
+    // The second line: the rule's rows as the first fifth mark in view has
+    // them, as many as the first line's to within a device row.
+    QList<int> Rule2;
+    for (int Start : std::as_const(Fifths))
+        if (Start >= From && Start + Width <= To && Rule2.isEmpty())
+            Rule2 = RuleRows(Start, Top2, Bottom2);
+    if (!Rule2.isEmpty())
+        QVERIFY2(qAbs(Rule2.size() - Rule.size()) <= 1 &&
+                     Rule2.last() - Rule2.first() + 1 == Rule2.size(),
+                 qPrintable(QString::number(Rule2.size())));
+    for (int x = From; x < To; ++x) {
+        const bool Mark = InMark(Fifths, x);
+        bool Digit = false;
+        for (const auto &[Edge, Text] : std::as_const(Numbers))
+            Digit = Digit ||
+                    (x >= Column(Edge - 4, Scale) && x < Column(Edge - 4 + 8 * Text.size(), Scale));
+        for (int y = Top2; y < Bottom2; ++y) {
+            const QRgb Pixel = Grab.pixel(x, y) & 0xFFFFFF;
+            const bool Black = IsBlack(Pixel);
+            if (Mark && Black != Rule2.contains(y))
+                Fail(QStringLiteral("second-line mark, row %1").arg(y - Top2), x);
+            else if (Digit && !Black && Pixel != (Back & 0xFFFFFF))
+                Fail(QStringLiteral("a digit's pixel neither black nor the back colour: %1")
+                         .arg(QColor(Pixel).name()),
+                     x);
+            else if (!Mark && !Digit && Pixel != (Back & 0xFFFFFF))
+                Fail(QStringLiteral("ruler line 2, row %1: %2")
+                         .arg(y - Top2)
+                         .arg(QColor(Pixel).name()),
+                     x);
+        }
+    }
+    // Each digit in view is ink of its own, as tall as two fifths of a line
+    // at least.
+    int Digits = 0;
+    for (const auto &[Edge, Text] : std::as_const(Numbers))
+        for (int k = 0; k < Text.size(); ++k) {
+            const int CellFrom = Column(Edge - 4 + 8 * k, Scale);
+            const int CellTo = Column(Edge + 4 + 8 * k, Scale);
+            if (CellFrom < From || CellTo > To)
+                continue;
+            int Highest = INT_MAX, Lowest = INT_MIN;
+            for (int x = CellFrom; x < CellTo; ++x)
+                for (int y = Top2; y < Bottom2; ++y)
+                    if (IsBlack(Grab.pixel(x, y))) {
+                        Highest = std::min(Highest, y);
+                        Lowest = std::max(Lowest, y);
+                    }
+            if (Lowest - Highest + 1 < Line * Scale * 2 / 5)
+                Fail(QStringLiteral("digit %1 of %2 faint or missing: %3 rows")
+                         .arg(k)
+                         .arg(Text)
+                         .arg(Lowest - Highest + 1),
+                     CellFrom);
+            ++Digits;
+        }
+    QVERIFY(Digits > 0);
+    if (!Fault.isEmpty()) {
+        const QRect Area(Column(Ruler.x(), Scale), Top1, Column(Ruler.width(), Scale),
+                         Bottom2 - Top1);
+        Grab.copy(Area).save(QDir::temp().filePath(QStringLiteral("ruler-grabbed.png")));
+        QFAIL(qPrintable(Fault));
+    }
 }
 
 // After every way of scrolling sideways, the ruler on the screen numbers and
@@ -621,7 +759,7 @@ void tst_ruler::marksFollowEveryScroll() {
     QFETCH(int, Length);
     QFETCH(int, WiderBefore);
     QFETCH(int, WiderAfter);
-    if (Window->devicePixelRatio() != Scale) {
+    if (qAbs(Window->devicePixelRatio() - Scale) > 1e-3) {
         QVERIFY2(!qEnvironmentVariableIsSet(ScaleVariable), "the scale given was not taken");
         RunAtScale(Scale);
         return;
@@ -629,6 +767,9 @@ void tst_ruler::marksFollowEveryScroll() {
     const QSize Size = Window->size();
     Window->resize(Size + QSize(WiderBefore, 0));
     QTRY_COMPARE(Window->txtText->width(), Window->width() - Window->txtText->x());
+    // The window is painted and at rest: what the ruler shows after the
+    // scroll is what the scroll made it draw.
+    PaintsToRest(Window);
     ScrollBy(Action, Length);
     if (QTest::currentTestFailed())
         return;
@@ -650,7 +791,7 @@ void tst_ruler::marksFollowEveryScroll() {
 void tst_ruler::scrolledAsDrawnFresh_data() {
     QTest::addColumn<double>("Scale");
     QTest::addColumn<QString>("Action");
-    for (double Scale : {1.0, 1.25, 1.5, 2.0})
+    for (double Scale : {1.0, 1.1, 1.25, 1.3, 1.5, 2.0})
         for (const char *Action : {"arrow", "type"})
             QTest::addRow("x%g, %s", Scale, Action) << Scale << QString::fromLatin1(Action);
 }
@@ -662,7 +803,7 @@ void tst_ruler::scrolledAsDrawnFresh_data() {
 void tst_ruler::scrolledAsDrawnFresh() {
     QFETCH(double, Scale);
     QFETCH(QString, Action);
-    if (Window->devicePixelRatio() != Scale) {
+    if (qAbs(Window->devicePixelRatio() - Scale) > 1e-3) {
         QVERIFY2(!qEnvironmentVariableIsSet(ScaleVariable), "the scale given was not taken");
         RunAtScale(Scale);
         return;
@@ -698,7 +839,35 @@ void tst_ruler::scrolledAsDrawnFresh() {
     Fresh.ShowCaretPos();
     QCOMPARE(Fresh.HScrollPos(), Window->HScrollPos());
     Fresh.picRuler->repaint();
-    QCOMPARE(ShownOnScreen(Fresh.picRuler), Scrolled);
+    // Where the ruler's bottom edge falls inside a device row, the text
+    // area shares that row and whichever painted last shows there.
+    const qreal Bottom = Window->picRuler->geometry().bottom() + 1;
+    const int Rows = Scrolled.height() - (Bottom * Scale == std::floor(Bottom * Scale) ? 0 : 1);
+    QCOMPARE(ShownOnScreen(Fresh.picRuler).copy(0, 0, Scrolled.width(), Rows),
+             Scrolled.copy(0, 0, Scrolled.width(), Rows));
+}
+
+// The ruler starts over the tool bar's margin, in front of it: a key typed
+// past the right edge paints the ruler once and none of the tool bar.
+void tst_ruler::scrollPaintsOnlyTheRuler() {
+    platform::TextBox *Text = Window->txtText;
+    Text->setFocus();
+    QTest::keyClicks(Text, QStringLiteral("1234567890").repeated(6));
+    QCOMPARE(Window->picRuler->geometry().intersected(Window->Toolbar->geometry()).isEmpty(),
+             false);
+    PaintsToRest(Window);
+    PaintCounter Ruler(Window->picRuler);
+    std::vector<std::unique_ptr<PaintCounter>> Bar;
+    Bar.push_back(std::make_unique<PaintCounter>(Window->Toolbar));
+    for (QToolButton *Button : Window->Toolbar->findChildren<QToolButton *>())
+        Bar.push_back(std::make_unique<PaintCounter>(Button));
+    const qint32 Before = Window->HScrollPos();
+    QTest::keyClick(Text, Qt::Key_A);
+    PaintsToRest(Window);
+    QVERIFY(Window->HScrollPos() > Before);
+    QCOMPARE(Ruler.Count, 1);
+    for (const auto &Counter : Bar)
+        QCOMPARE(Counter->Count, 0);
 }
 
 void tst_ruler::textShowsWholeColumns_data() {

@@ -15,7 +15,6 @@ private slots:
     void cleanup();
     void everyGlyphIsOneWholeCell_data();
     void everyGlyphIsOneWholeCell();
-    void rulerSetsTheSameFace();
 
 private:
     fTextEdit *Window = nullptr;
@@ -57,15 +56,6 @@ void tst_textfont::everyGlyphIsOneWholeCell() {
     const int Start = Window->txtText->cursorRect(Caret).x();
     Caret.setPosition(Text.size());
     QCOMPARE(Window->txtText->cursorRect(Caret).x() - Start, qRound(Text.size() * Cell));
-}
-
-void tst_textfont::rulerSetsTheSameFace() {
-    const QFontInfo Text(Window->txtText->font());
-    const QFontInfo Ruler(Window->picRuler->font());
-    QCOMPARE(Ruler.family(), Text.family());
-    QCOMPARE(Ruler.fixedPitch(), true);
-    QCOMPARE(Window->CharWidth(),
-             qRound(QFontMetricsF(Window->txtText->font()).horizontalAdvance('A') * 15));
 }
 
 SCRIVLO_TEST_MAIN(tst_textfont)

@@ -18,6 +18,10 @@ fTextEdit::fTextEdit() {
     CMD = new platform::CommonDialog(this);
     CreateStatus();
 
+    // Made after the tool bar, the ruler stands in front of it: it starts
+    // half a cell left of the text, over the bar's margin, which shows only
+    // the window's grey, and its first mark, on the text's left edge, shows
+    // whole.
     picRuler = new platform::PictureBox(this);
     picRuler->setAccessibleName(QStringLiteral("Column ruler"));
     picRuler->setAccessibleDescription(

@@ -1,18 +1,12 @@
 #include "fTextEdit.h"
 
+#include <cmath>
+
 namespace {
 
-// The nearest whole number, a half to the even one, as std::nearbyint
-// rounds: written out, since that was one of the program's two calls into
-// the maths library, whose pages it then kept resident, some 90 KiB.
+// The nearest whole number, a half to the even one.
 qint32 Nearest(double X) {
-    qint64 Whole = static_cast<qint64>(X);
-    if (static_cast<double>(Whole) > X)
-        --Whole;
-    const double Rest = X - static_cast<double>(Whole);
-    if (Rest > 0.5 || (Rest == 0.5 && Whole % 2 != 0))
-        ++Whole;
-    return static_cast<qint32>(Whole);
+    return static_cast<qint32>(std::nearbyint(X));
 }
 
 } // namespace

@@ -8,21 +8,11 @@ namespace platform {
 
 namespace {
 const char *const BottomHeightProperty = "platform.bottomBarHeight";
-const char *const LeftWidthProperty = "platform.leftBarWidth";
 } // namespace
-
-int DockedLeft(const QWidget *Parent) {
-    int Right = 0;
-    for (const QObject *Child : Parent->children())
-        if (Child->isWidgetType())
-            Right = std::max(Right, Child->property(LeftWidthProperty).toInt());
-    return Right;
-}
 
 Docker::Docker(QWidget *Bar, DockEdge Edge, int Thickness)
     : QObject(Bar), Bar(Bar), Edge(Edge), Size(Thickness) {
     Bar->setProperty(BottomHeightProperty, Edge == DockEdge::Bottom ? Thickness : 0);
-    Bar->setProperty(LeftWidthProperty, Edge == DockEdge::Left ? Thickness : 0);
     if (Bar->parentWidget() != nullptr)
         Bar->parentWidget()->installEventFilter(this);
     Dock();
@@ -41,8 +31,6 @@ void Docker::Dock() {
                 Bottom += Child->property(BottomHeightProperty).toInt();
         Bar->setGeometry(0, 0, Size, Parent->height() - Bottom);
     }
-    // Docked bars stay in front of the controls placed on the window.
-    Bar->raise();
 }
 
 bool Docker::eventFilter(QObject *Watched, QEvent *Event) {

@@ -7,9 +7,6 @@ namespace platform {
 
 enum class DockEdge { Left, Bottom };
 
-// The width of Parent's left edge that bars docked there cover, in pixels.
-int DockedLeft(const QWidget *Parent);
-
 // Keeps a bar along one edge of its parent's inner area. Bars on the bottom
 // span the whole width; bars on the left stand above them.
 class Docker : public QObject {

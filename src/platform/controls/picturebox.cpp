@@ -1,9 +1,7 @@
 #include "platform/controls/picturebox.h"
 
 #include "platform/controls/accessible.h"
-#include "platform/controls/dock.h"
 #include "platform/controls/fonts.h"
-#include "platform/controls/picturebox_moves.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -18,33 +16,17 @@
 
 namespace platform {
 
+namespace {
+const QChar Bar = QLatin1Char('|');
+}
+
 PictureBox::PictureBox(QWidget *Parent)
-    : QWidget(Parent), Metrics(font()), LineHeight(PixelsToTwips(Metrics.height())) {
+    : TwipsGeometry<QWidget>(Parent), Metrics(font()), LineHeight(PixelsToTwips(Metrics.height())) {
     // What it shows is drawn, not text a tool could read: an image.
     SetAccessibleRole(this, QAccessible::Graphic);
     // Every paint covers what it paints, the back colour included; so Qt
-    // fills nothing first and may move the widget's pixels when it scrolls.
+    // fills nothing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void PictureBox::Move(double Left, double Top, double Width, double Height) {
-    // The ruler is placed anew on every drawing, mostly where it was: the
-    // bars along the window's edge dock once, before the controls beside
-    // them are placed, so an unchanged place keeps its covered part.
-    const QRect Rect = TwipsToRect(Left, Top, Width, Height);
-    if (Bars != nullptr && Bars == parentWidget() && Rect == Placed &&
-        geometry() == Placed.adjusted(Covered, 0, 0, 0))
-        return;
-    Placed = Rect;
-    Bars = parentWidget();
-    const int Docked = Bars != nullptr ? DockedLeft(Bars) : 0;
-    const int Now = std::clamp(Docked - Placed.x(), 0, std::max(Placed.width(), 0));
-    if (Now != Covered) {
-        Covered = Now;
-        Shown.clear();
-        SpansStale = true;
-    }
-    setGeometry(Placed.adjusted(Covered, 0, 0, 0));
 }
 
 void PictureBox::SetBackColor(QColor Color) {
@@ -71,7 +53,8 @@ void PictureBox::ApplyFont() {
     if (!FontPending)
         return;
     FontPending = false;
-    const QFont Font = MakeFont(AskedFontName, AskedFontSize);
+    QFont Font = MakeFont(AskedFontName, AskedFontSize);
+    Font.setStyleStrategy(QFont::NoAntialias);
     // A font change repaints the surface; setting the font it already has
     // from within a paint must not ask for yet another paint.
     if (Font != font()) {
@@ -97,8 +80,6 @@ double PictureBox::TextHeight(const QString &Text) {
 
 void PictureBox::Cls() {
     Output.clear();
-    OutputSpans.clear();
-    SpansStale = false;
     PosX = 0;
     PosY = 0;
     ShowPrintedSoon();
@@ -107,8 +88,6 @@ void PictureBox::Cls() {
 void PictureBox::Print(const QString &Text) {
     ApplyFont();
     Output.append({PosX, PosY, Text, ForeColor});
-    if (!SpansStale)
-        OutputSpans.append(Inked(Output.constLast()));
     PosX = 0;
     PosY += TextHeight(Text);
     ShowPrintedSoon();
@@ -126,33 +105,13 @@ void PictureBox::ShowPrintedSoon() {
     QMetaObject::invokeMethod(this, &PictureBox::ShowPrinted, Qt::QueuedConnection);
 }
 
-// The widget's pixels already show the prints, or the prints are those
-// shown moved sideways and Qt moves the pixels and paints what the move
-// uncovers, or the widget is painted whole.
 void PictureBox::ShowPrinted() {
     CheckPending = false;
     if (Output == Shown)
         return;
-    ApplyFont();
-    const QList<InkSpan> &Spans = OutputInk();
-    const std::optional<SideMove> Move = Shown.isEmpty() || !isVisible()
-                                             ? std::nullopt
-                                             : FindSideMove({Output, Spans}, {Shown, ShownSpans},
-                                                            width(), devicePixelRatioF(), LastMove);
-    LastMove = Move ? Move->By : 0;
-    if (Move) {
-        // Qt paints what the move uncovers; what the prints changed beyond
-        // it is painted with it.
-        const QRect Redrawn(Move->From, 0, Move->To - Move->From, height());
-        scroll(Move->By, 0);
-        update(Redrawn);
-        Asked += Redrawn;
-    } else {
-        update();
-        Asked += rect();
-    }
+    update();
+    PrintsAsked += rect();
     Shown = Output;
-    ShownSpans = Spans;
 }
 
 // A text of Latin letters, digits and marks in a fixed-pitch font, with a
@@ -160,23 +119,36 @@ void PictureBox::ShowPrinted() {
 // as shaping would place it: no such font kerns or joins them. It spares
 // the ruler's marks and numbers a laid-out line each, and with it the
 // font's least right bearing, which laying out a line first works out:
-// 1.1M instructions, a hundredth of the window's start-up.
-std::optional<PictureBox::Glyphs> PictureBox::PlainGlyphs(const QString &Text) {
+// 1.1M instructions, a hundredth of the window's start-up. Its vertical
+// bars become rules on the middle of their cells, where the font centres
+// the bar's glyph.
+std::optional<PictureBox::ShapedText> PictureBox::PlainShape(const QString &Text) {
     if (!PlainFont) {
         PlainFont = QFontInfo(font()).fixedPitch() ? QRawFont::fromFont(font()) : QRawFont();
     }
     if (!PlainFont->isValid() ||
         std::any_of(Text.cbegin(), Text.cend(), [](QChar Ch) { return Ch.unicode() >= 0x0300; }))
         return std::nullopt;
-    Glyphs Result{*PlainFont, PlainFont->glyphIndexesForString(Text), {}};
-    if (Result.Indexes.size() != Text.size() || Result.Indexes.contains(0))
+    const QList<quint32> Indexes = PlainFont->glyphIndexesForString(Text);
+    if (Indexes.size() != Text.size() || Indexes.contains(0))
         return std::nullopt;
-    const QList<QPointF> Advances = PlainFont->advancesForGlyphIndexes(Result.Indexes);
+    const QList<QPointF> Advances = PlainFont->advancesForGlyphIndexes(Indexes);
+    ShapedText Result;
+    Glyphs Run{*PlainFont, {}, {}};
     QPointF At(0, Metrics.ascent());
-    for (const QPointF &Advance : Advances) {
-        Result.Positions.append(At);
-        At += Advance;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i] == Bar) {
+            const QRectF Ink = PlainFont->boundingRect(Indexes[i]);
+            Result.RuleTops.append(At + QPointF(Advances[i].x() / 2, Ink.top()));
+            Result.RuleHeight = Ink.height();
+        } else {
+            Run.Indexes.append(Indexes[i]);
+            Run.Positions.append(At);
+        }
+        At += Advances[i];
     }
+    if (!Run.Indexes.isEmpty())
+        Result.Runs.append(Run);
     return Result;
 }
 
@@ -186,10 +158,9 @@ const PictureBox::ShapedText &PictureBox::Shaped(const QString &Text) {
         return *LastShape;
     auto Found = ShapedTexts.constFind(Text);
     if (Found == ShapedTexts.constEnd()) {
-        ShapedText Result;
-        if (std::optional<Glyphs> Plain = PlainGlyphs(Text)) {
-            Result.Runs.append(*Plain);
-        } else {
+        std::optional<ShapedText> Result = PlainShape(Text);
+        if (!Result) {
+            Result.emplace();
             QTextLayout Layout(Text, font());
             QTextOption Option;
             Option.setWrapMode(QTextOption::NoWrap);
@@ -204,38 +175,14 @@ const PictureBox::ShapedText &PictureBox::Shaped(const QString &Text) {
                 Glyphs Placed{Run.rawFont(), Run.glyphIndexes(), Run.positions()};
                 for (QPointF &Position : Placed.Positions)
                     Position.ry() += Shift;
-                Result.Runs.append(Placed);
+                Result->Runs.append(Placed);
             }
         }
-        QRectF Ink;
-        for (const Glyphs &Run : std::as_const(Result.Runs))
-            for (qsizetype i = 0; i < Run.Positions.size(); ++i)
-                Ink |= Run.Font.boundingRect(Run.Indexes.value(i)).translated(Run.Positions[i]);
-        // Smoothing may colour a pixel or two beyond the outline.
-        Result.InkLeft = static_cast<int>(std::floor(Ink.left())) - 2;
-        Result.InkRight = static_cast<int>(std::ceil(Ink.right())) + 2;
-        Found = ShapedTexts.insert(Text, Result);
+        Found = ShapedTexts.insert(Text, *Result);
     }
     LastShapedText = Text;
     LastShape = &*Found;
     return *Found;
-}
-
-InkSpan PictureBox::Inked(const PrintedText &Entry) {
-    const ShapedText &Shape = Shaped(Entry.Text);
-    const int X = TwipsToPixels(Entry.X) - Covered;
-    return {X, X + Shape.InkLeft, X + Shape.InkRight};
-}
-
-const QList<InkSpan> &PictureBox::OutputInk() {
-    if (SpansStale) {
-        SpansStale = false;
-        OutputSpans.clear();
-        OutputSpans.reserve(Output.size());
-        for (const PrintedText &Entry : std::as_const(Output))
-            OutputSpans.append(Inked(Entry));
-    }
-    return OutputSpans;
 }
 
 void PictureBox::changeEvent(QEvent *Event) {
@@ -247,7 +194,6 @@ void PictureBox::changeEvent(QEvent *Event) {
         PlainFont.reset();
         TextWidths.clear();
         Shown.clear();
-        SpansStale = true;
         // A font set on the surface some other way takes the place of the
         // one asked for; one that comes from the window does not.
         if (!SettingFont && testAttribute(Qt::WA_SetFont)) {
@@ -260,12 +206,16 @@ void PictureBox::changeEvent(QEvent *Event) {
     QWidget::changeEvent(Event);
 }
 
-// The prints that may colour the pixel columns From to To - 1 are drawn in
-// order, but all glyphs of a run of prints in one colour go to the painter
-// at once: one call per font and colour instead of one per print.
-void PictureBox::DrawPrinted(QPainter &Painter, const QList<InkSpan> &Spans, int From, int To) {
+// The prints are drawn in order, but all glyphs of a run of prints in one
+// colour go to the painter at once: one call per font and colour instead of
+// one per print. A rule is whole device pixels wide, so that it is the fore
+// colour all over, with no smoothing at its sides.
+void PictureBox::DrawPrinted(QPainter &Painter) {
+    const qreal Ratio = devicePixelRatioF();
+    const qreal RuleWidth = std::max(1.0, std::floor(Ratio)) / Ratio;
     QList<Glyphs> Batch;
-    auto DrawBatch = [&Painter, &Batch] {
+    QList<QRectF> Rules;
+    auto DrawBatch = [&Painter, &Batch, &Rules](const QColor &Color) {
         for (const Glyphs &Gathered : std::as_const(Batch)) {
             QGlyphRun Run;
             Run.setRawFont(Gathered.Font);
@@ -273,20 +223,23 @@ void PictureBox::DrawPrinted(QPainter &Painter, const QList<InkSpan> &Spans, int
             Run.setPositions(Gathered.Positions);
             Painter.drawGlyphRun(QPointF(0, 0), Run);
         }
+        for (const QRectF &Rule : std::as_const(Rules))
+            Painter.fillRect(Rule, Color);
         Batch.clear();
+        Rules.clear();
     };
     QColor BatchColor;
-    for (qsizetype i = 0; i < Output.size(); ++i) {
-        if (Spans[i].To <= From || Spans[i].From >= To)
-            continue;
-        const PrintedText &Entry = Output[i];
+    for (const PrintedText &Entry : std::as_const(Output)) {
         if (Entry.Color != BatchColor) {
-            DrawBatch();
+            DrawBatch(BatchColor);
             BatchColor = Entry.Color;
             Painter.setPen(Entry.Color);
         }
-        const QPointF Offset(TwipsToPixels(Entry.X) - Covered, TwipsToPixels(Entry.Y));
-        for (const Glyphs &Run : Shaped(Entry.Text).Runs) {
+        const QPointF Offset(TwipsToPixels(Entry.X), TwipsToPixels(Entry.Y));
+        const ShapedText &Shape = Shaped(Entry.Text);
+        for (const QPointF &Top : Shape.RuleTops)
+            Rules.append(QRectF(Offset + Top, QSizeF(RuleWidth, Shape.RuleHeight)));
+        for (const Glyphs &Run : Shape.Runs) {
             auto Same = std::find_if(Batch.begin(), Batch.end(), [&Run](const Glyphs &Other) {
                 return Other.Font == Run.Font;
             });
@@ -300,7 +253,7 @@ void PictureBox::DrawPrinted(QPainter &Painter, const QList<InkSpan> &Spans, int
                 Same->Positions.append(Position + Offset);
         }
     }
-    DrawBatch();
+    DrawBatch(BatchColor);
 }
 
 // A surface of a new size is painted for its own sake, whatever printed
@@ -314,8 +267,8 @@ void PictureBox::resizeEvent(QResizeEvent *Event) {
 // first, and when the owner printed something else there, the rest of the
 // widget is painted too.
 void PictureBox::paintEvent(QPaintEvent *Event) {
-    const bool Own = !Resized && (Event->region() - Asked).isEmpty();
-    Asked = QRegion();
+    const bool Own = !Resized && (Event->region() - PrintsAsked).isEmpty();
+    PrintsAsked = QRegion();
     Resized = false;
     if (!Own) {
         Painting = true;
@@ -325,14 +278,11 @@ void PictureBox::paintEvent(QPaintEvent *Event) {
             update();
     }
     ApplyFont();
-    const QRect Area = Event->rect();
     QPainter Painter(this);
     Painter.setClipRegion(Event->region());
-    Painter.fillRect(Area, palette().brush(backgroundRole()));
-    const QList<InkSpan> &Spans = OutputInk();
-    DrawPrinted(Painter, Spans, Area.left(), Area.left() + Area.width());
+    Painter.fillRect(Event->rect(), palette().brush(backgroundRole()));
+    DrawPrinted(Painter);
     Shown = Output;
-    ShownSpans = Spans;
 }
 
 } // namespace platform

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/controls/picturebox_moves.h"
 #include "platform/controls/twips.h"
 
 #include <QColor>
@@ -9,6 +8,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRawFont>
+#include <QRectF>
 #include <QRegion>
 #include <QWidget>
 
@@ -32,32 +32,20 @@ struct PrintedText {
 // to the screen: the surface shows what was printed since the last clear.
 // A paint the surface needs for its own sake (shown, uncovered, grabbed)
 // raises Paint so that the owner can draw it all again; one that shows what
-// was just printed does not, the prints being there already. Each text is
-// shaped and measured once and kept for the next paints, and printing again
-// exactly what the surface already shows asks for no paint. Prints that are
-// the ones shown moved sideways by whole pixels scroll the surface, as Qt
-// scrolls a widget: only the strip the move uncovers is painted.
+// was just printed does not, the prints being there already. Prints that
+// change what the surface shows repaint it; printing again exactly what it
+// already shows asks for no paint.
 //
-// The part of the surface that bars docked on the window's left edge would
-// cover is no part of the widget: the widget starts right of them and draws
-// the surface shifted, so that no paint of it repaints the bars too and Qt
-// may scroll it without repainting it whole.
-class PictureBox : public QWidget {
+// Text is drawn as the design's surface drew it, unsmoothed: every pixel of
+// a glyph is the fore colour or untouched. A vertical bar is drawn as the
+// rule it stands for: whole device pixels, one logical pixel wide at most,
+// starting on the middle of its cell, which for the ruler is the boundary
+// between two columns of the text.
+class PictureBox : public TwipsGeometry<QWidget> {
     Q_OBJECT
 
 public:
     explicit PictureBox(QWidget *Parent = nullptr);
-
-    // The surface's geometry in twips, the covered part included.
-    double Left() const { return PixelsToTwips(Placed.x()); }
-    double Top() const { return PixelsToTwips(Placed.y()); }
-    double Width() const { return PixelsToTwips(Placed.width()); }
-    double Height() const { return PixelsToTwips(Placed.height()); }
-    void Move(double Left, double Top, double Width, double Height);
-    void SetLeft(double Left) { Move(Left, Top(), Width(), Height()); }
-    void SetTop(double Top) { Move(Left(), Top, Width(), Height()); }
-    void SetWidth(double Width) { Move(Left(), Top(), Width, Height()); }
-    void SetHeight(double Height) { Move(Left(), Top(), Width(), Height); }
 
     void SetBackColor(QColor Color);
     void SetForeColor(QColor Color);
@@ -73,8 +61,6 @@ public:
     double TextWidth(const QString &Text);
     double TextHeight(const QString &Text);
 
-    double CurrentX() const { return PosX; }
-    double CurrentY() const { return PosY; }
     void SetCurrentX(double X) { PosX = X; }
     void SetCurrentY(double Y) { PosY = Y; }
 
@@ -84,8 +70,6 @@ public:
     // Draws Text at the drawing position in the fore colour, without filling
     // its background, then moves the position to the start of the next line.
     void Print(const QString &Text);
-    // What was printed since the last clear, in order.
-    const QList<PrintedText> &Printed() const { return Output; }
 
 signals:
     void Paint();
@@ -104,52 +88,35 @@ private:
         QList<QPointF> Positions;
     };
 
-    // A text's glyphs, and the pixel columns, from its drawing position,
-    // that its glyphs may colour.
+    // A text's glyphs, and the rules that stand for its vertical bars: each
+    // the middle of the bar's cell and the bar's top and bottom.
     struct ShapedText {
         QList<Glyphs> Runs;
-        int InkLeft = 0;
-        int InkRight = 0;
+        QList<QPointF> RuleTops;
+        double RuleHeight = 0;
     };
 
     void ShowPrintedSoon();
     void ShowPrinted();
-    std::optional<Glyphs> PlainGlyphs(const QString &Text);
+    std::optional<ShapedText> PlainShape(const QString &Text);
     const ShapedText &Shaped(const QString &Text);
-    InkSpan Inked(const PrintedText &Entry);
-    const QList<InkSpan> &OutputInk();
-    void DrawPrinted(QPainter &Painter, const QList<InkSpan> &Spans, int From, int To);
-
-    // Where the surface stands, in the window's pixels, and how far right of
-    // its left edge the widget starts.
-    QRect Placed;
-    int Covered = 0;
-    // The window whose docked bars the covered part was measured against.
-    const QWidget *Bars = nullptr;
+    void DrawPrinted(QPainter &Painter);
 
     // Measuring with the current font: every print asks for a line height.
     QFontMetricsF Metrics;
     double LineHeight;
     QColor ForeColor;
     QList<PrintedText> Output;
-    // Where each print's ink is, found as it is printed; found again for
-    // them all once the font or the covered part changed.
-    QList<InkSpan> OutputSpans;
-    bool SpansStale = false;
     double PosX = 0;
     double PosY = 0;
     bool Painting = false;
-    // What the widget shows, or is about to show once the paints asked for
-    // are done, and where its ink is; whether a comparison with it is
-    // already on its way; and the part of the widget painted to show the
-    // prints, which raises no Paint.
+    // What the widget shows, or is about to show once the paint asked for is
+    // done; whether a comparison with it is already on its way; and the part
+    // of the widget asked to be painted to show the prints, whose paint
+    // raises no Paint.
     QList<PrintedText> Shown;
-    QList<InkSpan> ShownSpans;
     bool CheckPending = false;
-    // The last move Qt made of the pixels shown: typing past the edge moves
-    // them alike key after key.
-    int LastMove = 0;
-    QRegion Asked;
+    QRegion PrintsAsked;
     bool Resized = false;
     QHash<QString, ShapedText> ShapedTexts;
     // The current font's glyphs, where it is fixed-pitch: an invalid one

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace platform {
 
 // The window's geometry is kept in twips, as the program was laid out; Qt
@@ -10,11 +12,9 @@ namespace platform {
 // for, one pixel is 15 twips. This is the one place that knows it.
 inline constexpr int TwipsPerPixel = 15;
 
-// A half rounds away from zero. Qt's rounding, not std::lround: that was
-// one of the program's two calls into the maths library, whose pages it
-// then kept resident, some 90 KiB.
+// A half rounds away from zero.
 inline int TwipsToPixels(double Twips) {
-    return qRound(Twips / TwipsPerPixel);
+    return static_cast<int>(std::lround(Twips / TwipsPerPixel));
 }
 inline double PixelsToTwips(double Pixels) {
     return Pixels * TwipsPerPixel;
