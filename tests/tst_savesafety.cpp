@@ -4,6 +4,7 @@
 #include "testfiles.h"
 #include "testmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,13 +57,15 @@ struct Status {
     uid_t Owner = 0;
     mode_t Mode = 0;
     ino_t Inode = 0;
+    time_t Modified = 0; // in whole seconds
 };
 
 Status StatusOf(const QString &Path) {
     struct stat Info;
     if (::lstat(QFile::encodeName(Path).constData(), &Info) != 0)
         return {};
-    return {true, S_ISLNK(Info.st_mode), Info.st_uid, mode_t(Info.st_mode & 07777), Info.st_ino};
+    return {true,        S_ISLNK(Info.st_mode), Info.st_uid, mode_t(Info.st_mode & 07777),
+            Info.st_ino, Info.st_mtim.tv_sec};
 }
 
 // fs.protected_symlinks set for the test's time, put back as it was after.
@@ -231,35 +234,48 @@ void tst_savesafety::changeByAnotherProgram_data() {
     QTest::addColumn<QString>("Change"); // the other program's shell script on its file $0
     QTest::addColumn<QString>("Command");
     QTest::addColumn<QString>("Answer"); // to the question; empty where none is asked
+    // The change comes within the second of the editor's last save.
+    QTest::addColumn<bool>("SameSecond");
     const QString Append = "printf 'more\\r\\n' >>\"$0\"";
     // The same size and modification time, but another file.
     const QString Swap = "printf 'other!\\r\\n' >\"$0.new\"; touch -r \"$0\" \"$0.new\"; "
                          "mv \"$0.new\" \"$0\"";
     const QString Touch = "touch -d '2001-02-03 04:05:06.789' \"$0\"";
+    // The same size, and the modification time put back as it was.
+    const QString PutBack = "cp -p \"$0\" \"$0.was\"; printf '12TEXT\\r\\n' >\"$0\"; "
+                            "touch -r \"$0.was\" \"$0\"; rm \"$0.was\"";
+    const QString SameSize = "printf '12TEXT\\r\\n' >\"$0\"";
     QTest::newRow("grown, Yes") << Append << "save"
-                                << "yes";
+                                << "yes" << false;
     QTest::newRow("grown, No") << Append << "save"
-                               << "no";
+                               << "no" << false;
     QTest::newRow("another file in its place, Yes") << Swap << "save"
-                                                    << "yes";
+                                                    << "yes" << false;
     QTest::newRow("only touched, No") << Touch << "save"
-                                      << "no";
+                                      << "no" << false;
     QTest::newRow("grown, No, from New's prompt") << Append << "new"
-                                                  << "no";
+                                                  << "no" << false;
     QTest::newRow("grown, Yes, from New's prompt") << Append << "new"
-                                                   << "yes";
+                                                   << "yes" << false;
     QTest::newRow("removed") << "rm \"$0\""
                              << "save"
-                             << "";
+                             << "" << false;
     QTest::newRow("nothing, the editor's own save only") << "true"
                                                          << "save"
-                                                         << "";
+                                                         << "" << false;
+    QTest::newRow("same size, modification time put back, Yes") << PutBack << "save"
+                                                                << "yes" << false;
+    QTest::newRow("same size, modification time put back, No") << PutBack << "save"
+                                                               << "no" << false;
+    QTest::newRow("same size, within the same second, No") << SameSize << "save"
+                                                           << "no" << true;
 }
 
 void tst_savesafety::changeByAnotherProgram() {
     QFETCH(QString, Change);
     QFETCH(QString, Command);
     QFETCH(QString, Answer);
+    QFETCH(bool, SameSecond);
     const QString Path = Dir->filePath("a.txt");
     QVERIFY(WriteBytes(Path, "text\r\n"));
     Open(Path);
@@ -267,11 +283,17 @@ void tst_savesafety::changeByAnotherProgram() {
     QTest::keyClicks(Window->txtText, "1");
     Window->Toolbar->ButtonWidget("save")->click();
     QTest::keyClicks(Window->txtText, "2");
+    // Early in a second, so that the change comes within it.
+    if (SameSecond)
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() % 1000 < 300, 2000);
     Window->Toolbar->ButtonWidget("save")->click();
     QCOMPARE(ReadBytes(Path), QByteArray("12text\r\n"));
     QCOMPARE(Catcher->Dialogs.size(), 1);
 
+    const time_t SavedAt = StatusOf(Path).Modified;
     QVERIFY(Shell(Change, Path));
+    if (SameSecond)
+        QCOMPARE(StatusOf(Path).Modified, SavedAt);
     const QByteArray Theirs = ReadBytes(Path);
     QTest::keyClicks(Window->txtText, "3");
     const QString Text = Window->txtText->Text();

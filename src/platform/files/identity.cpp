@@ -79,8 +79,11 @@ bool CopyAttributes(int Old, int New) {
 } // namespace
 
 FileIdentity IdentityOf(const struct stat &Info) {
+    const auto Ns = [](const timespec &Time) {
+        return qint64(Time.tv_sec) * 1000000000 + Time.tv_nsec;
+    };
     return FileIdentity{quint64(Info.st_dev), quint64(Info.st_ino), qint64(Info.st_size),
-                        qint64(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec};
+                        Ns(Info.st_mtim), Ns(Info.st_ctim)};
 }
 
 bool CurrentIdentity(const QString &Path, FileIdentity &Identity) {
