@@ -1,5 +1,8 @@
 #include "platform/files/identity.h"
 
+#include "platform/error.h"
+#include "platform/files/lookup.h"
+
 #include <QFile>
 #include <QList>
 
@@ -87,8 +90,14 @@ FileIdentity IdentityOf(const struct stat &Info) {
 }
 
 bool CurrentIdentity(const QString &Path, FileIdentity &Identity) {
+    Found Where;
+    try {
+        LookUp(QFile::encodeName(Path), Where);
+    } catch (const Error &) {
+        return false;
+    }
     struct stat Info;
-    if (::stat(QFile::encodeName(Path).constData(), &Info) != 0)
+    if (!Where.File.IsOpen() || ::fstat(Where.File.Get(), &Info) != 0)
         return false;
     Identity = IdentityOf(Info);
     return true;

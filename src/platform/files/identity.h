@@ -24,8 +24,8 @@ struct FileIdentity {
 
 FileIdentity IdentityOf(const struct stat &Info);
 
-// The identity of the file Path names now, found as an open would find it;
-// false where nothing is found there.
+// The identity of the file Path names now, found as a save finds it
+// (LookUp); false where nothing is found there or a link is not followed.
 bool CurrentIdentity(const QString &Path, FileIdentity &Identity);
 
 // Gives the new file New the owner, group, extended attributes (POSIX ACLs
