@@ -14,9 +14,9 @@ namespace {
 
 // A Yes/No question answers only through its two buttons: No may throw the
 // user's text away, so neither Escape nor closing the box may stand for it.
-class Box : public QMessageBox {
+class MessageBox : public QMessageBox {
 public:
-    Box(QWidget *Parent, bool ButtonsOnly) : QMessageBox(Parent), ButtonsOnly(ButtonsOnly) {}
+    MessageBox(QWidget *Parent, bool ButtonsOnly) : QMessageBox(Parent), ButtonsOnly(ButtonsOnly) {}
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override {
@@ -81,8 +81,9 @@ QMessageBox::Icon IconOf(int Style) {
 
 // The window the box belongs to, so that it opens centred over it and the
 // window manager keeps it above it: the application's one visible top-level
-// window. Boxes are shown only once a dialog has closed, when the focus may
-// not have come back to any window yet.
+// window, not the active one, as a box may come while no window of the
+// program is active: just after a dialog closed, before the focus came back,
+// or for a file dropped from another program's window.
 QWidget *OwnerWindow() {
     for (QWidget *TopLevel : QApplication::topLevelWidgets())
         if (TopLevel->isVisible() && TopLevel->windowType() == Qt::Window)
@@ -102,7 +103,7 @@ QAccessibleInterface *BoxFactory(const QString &ClassName, QObject *Object) {
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;
     const bool YesNoCancel = (Style & 0x0F) == vbYesNoCancel;
-    class Box Box(OwnerWindow(), YesNo);
+    MessageBox Box(OwnerWindow(), YesNo);
     Box.setWindowTitle(AppTitle());
     Box.setIcon(IconOf(Style));
     // File names are shown as they are, never read as markup.
