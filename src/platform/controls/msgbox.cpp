@@ -8,6 +8,10 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
+#include <array>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -42,6 +46,45 @@ protected:
 
 private:
     const bool ButtonsOnly;
+};
+
+// File descriptors kept aside for the boxes. Drawing a window takes some:
+// on X the shared memory its picture is drawn in comes as one, and a
+// window that cannot get it leaves the program waiting for it for good,
+// its box mapped but never drawn. A save refused because the process has
+// no descriptor left must still be told: the box is lent the spares while
+// it is shown. Four, twice what the box was seen to take.
+class SpareDescriptors {
+public:
+    void Take() {
+        for (int &Fd : Fds)
+            if (Fd < 0)
+                Fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    void Release() {
+        for (int &Fd : Fds) {
+            if (Fd >= 0)
+                ::close(Fd);
+            Fd = -1;
+        }
+    }
+
+private:
+    std::array<int, 4> Fds{-1, -1, -1, -1};
+};
+
+SpareDescriptors &Spares() {
+    static SpareDescriptors Kept;
+    return Kept;
+}
+
+// Lends the spares to the box for as long as it lives.
+class LentSpares {
+public:
+    LentSpares() { Spares().Release(); }
+    ~LentSpares() { Spares().Take(); }
+    LentSpares(const LentSpares &) = delete;
+    LentSpares &operator=(const LentSpares &) = delete;
 };
 
 // Assistive tools read a box as an alert titled as the box, its message as
@@ -100,9 +143,14 @@ QAccessibleInterface *BoxFactory(const QString &ClassName, QObject *Object) {
     return new BoxAccessible(Box);
 }
 
+void KeepDescriptorsForBoxes() {
+    Spares().Take();
+}
+
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;
     const bool YesNoCancel = (Style & 0x0F) == vbYesNoCancel;
+    const LentSpares Lent;
     MessageBox Box(OwnerWindow(), YesNo);
     Box.setWindowTitle(AppTitle());
     Box.setIcon(IconOf(Style));
