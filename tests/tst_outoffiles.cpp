@@ -85,6 +85,12 @@ int Count(const QImage &Image, const std::function<bool(QColor)> &Is) {
 
 void tst_outoffiles::initTestCase() {
     QVERIFY(State.IsValid());
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers check memory through a pipe of their own, which a
+    // process with no descriptor left cannot make: they would report
+    // every virtual call as made on no object.
+    QSKIP("the sanitizers need file descriptors of their own");
+#endif
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server: run through tests/onxserver");
 }
