@@ -28,6 +28,8 @@ private slots:
     void newFileThroughALink();
     void fileKeepsWhatItWas_data();
     void fileKeepsWhatItWas();
+    void linksLeadWhereTheKernelLeads_data();
+    void linksLeadWhereTheKernelLeads();
 
 private:
     StateHome State;
@@ -228,6 +230,56 @@ void tst_savedfile::fileKeepsWhatItWas() {
     QVERIFY(::chmod(Name.constData(), 0644) == 0);
     QCOMPARE(ReadBytes(Path), Text.toLatin1());
     QCOMPARE(Entries(Folder), QStringList{"a.txt"});
+}
+
+void tst_savedfile::linksLeadWhereTheKernelLeads_data() {
+    // In the test's folder, which holds the file real/a.txt: links made
+    // in order (NAME=TARGET, "@" standing for the folder's own path), the
+    // path saved to and the file that must get the bytes.
+    QTest::addColumn<QStringList>("Links");
+    QTest::addColumn<QString>("Saved");
+    QTest::addColumn<QString>("Written");
+    QTest::newRow("relative link up and down")
+        << QStringList{"side/b.txt=../real/a.txt"} << "side/b.txt"
+        << "real/a.txt";
+    QTest::newRow("absolute link") << QStringList{"b.txt=@/real/a.txt"} << "b.txt"
+                                   << "real/a.txt";
+    QTest::newRow("a link to a link") << QStringList{"c.txt=real/a.txt", "b.txt=c.txt"} << "b.txt"
+                                      << "real/a.txt";
+    QTest::newRow("a folder on the way, then up")
+        << QStringList{"side/deep=../real"} << "side/deep/../side/x/../../real/a.txt"
+        << "real/a.txt";
+    QTest::newRow("a link to a folder, to a name not made yet")
+        << QStringList{"side/to=@/real"} << "side/to/new.txt"
+        << "real/new.txt";
+    QTest::newRow("a link to a link to no file")
+        << QStringList{"b.txt=side/c.txt", "side/c.txt=../real/made.txt"} << "b.txt"
+        << "real/made.txt";
+}
+
+// The save finds the file one name at a time and follows each link
+// itself: it must end where the kernel's own lookup ends.
+void tst_savedfile::linksLeadWhereTheKernelLeads() {
+    QFETCH(QStringList, Links);
+    QFETCH(QString, Saved);
+    QFETCH(QString, Written);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    QVERIFY(QDir(Dir.path()).mkpath("real") && QDir(Dir.path()).mkpath("side/x"));
+    QVERIFY(WriteBytes(Dir.filePath("real/a.txt"), "old\r\n"));
+    for (const QString &Made : Links) {
+        const QString Name = Made.section('=', 0, 0);
+        const QString Target = Made.section('=', 1).replace('@', Dir.path());
+        QVERIFY(::symlink(QFile::encodeName(Target).constData(),
+                          QFile::encodeName(Dir.filePath(Name)).constData()) == 0);
+    }
+    Window->txtText->SetText("new");
+    DialogCatcher Catcher;
+    const bool SavedOk = Window->SaveText(Dir.filePath(Saved));
+    QVERIFY2(SavedOk, qPrintable(Catcher.Dialogs.value(0).Text));
+    QCOMPARE(ReadBytes(Dir.filePath(Written)), QByteArray("new\r\n"));
+    for (const QString &Made : Links)
+        QVERIFY(StatusOf(Dir.filePath(Made.section('=', 0, 0))).IsLink);
 }
 
 SCRIVLO_TEST_MAIN(tst_savedfile)
