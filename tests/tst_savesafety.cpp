@@ -68,13 +68,6 @@ Status StatusOf(const QString &Path) {
             Info.st_ino, Info.st_mtim.tv_sec};
 }
 
-// The kernel's protection of links, as this machine has it; a test only
-// reads it.
-bool KernelProtectsLinks() {
-    QFile Setting(QStringLiteral("/proc/sys/fs/protected_symlinks"));
-    return Setting.open(QIODevice::ReadOnly) && Setting.readAll().trimmed() != "0";
-}
-
 // Another program: the shell running Script on the file $0.
 bool Shell(const QString &Script, const QString &Path) {
     QProcess Sh;
@@ -143,11 +136,13 @@ void tst_savesafety::linkFollowedOnlyAsTheKernelDoes_data() {
 // name root would make, in its place. The kernel's protection of links
 // (fs.protected_symlinks) refuses root to follow a link there that another
 // user owns, save the folder's owner; a save keeps to that rule itself,
-// whether the protection is on or not. The test never sets it, nor could
-// it for itself alone: the setting is the whole machine's. The shared
-// folder lies in one only root may enter, so that nobody else can use it
-// meanwhile, and the links are given to the other user as they are made:
-// the rule looks at nothing but who owns them.
+// whether the protection is on or not: it reads each link and follows it
+// itself, so that the kernel never does, and the rows hold on any machine.
+// The test never sets the protection, nor could it for itself alone: the
+// setting is the whole machine's. The shared folder lies in one only root
+// may enter, so that nobody else can use it meanwhile, and the links are
+// given to the other user as they are made: the rule looks at nothing but
+// who owns them.
 void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
     if (::geteuid() != 0)
         QSKIP("the fixture gives a file to another user, which only root may do");
@@ -157,9 +152,6 @@ void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
     QFETCH(bool, TargetExists);
     QFETCH(bool, OnTheWay);
     QFETCH(bool, Followed);
-    if (!Followed && KernelProtectsLinks())
-        qInfo("fs.protected_symlinks is on here: the kernel refuses this link too, and the "
-              "editor's own rule is seen only where it is off");
     const QString Private = Dir->filePath("private");
     const QString Sticky = Private + "/shared", Elsewhere = Private + "/elsewhere";
     // The file behind the link: where the link stands for a folder, the

@@ -63,8 +63,8 @@ void LookUp(const QByteArray &Path, Found &Where) {
     while (!Names.isEmpty()) {
         const QByteArray Name = Names.takeFirst();
         const bool Last = Names.isEmpty();
-        // A folder on the way is opened as one, which mounts one that is
-        // mounted on demand.
+        // A folder on the way is opened as a folder, so that one mounted on
+        // demand (autofs) is mounted.
         Handle Next(::openat(Where.In.Get(), Name.constData(),
                              O_PATH | O_NOFOLLOW | O_CLOEXEC | (Last ? 0 : O_DIRECTORY)));
         if (!Next.IsOpen() && !Last && errno == ENOTDIR)
