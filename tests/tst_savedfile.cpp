@@ -94,20 +94,24 @@ void tst_savedfile::cleanup() {
 }
 
 void tst_savedfile::newFileThroughALink_data() {
+    QTest::addColumn<bool>("Yes"); // the answer to whether to make it
     QTest::addColumn<int>("Umask");
     QTest::addColumn<qint64>("SizeLimit");    // the child's file size limit, 0 for none
     QTest::addColumn<QString>("Description"); // empty where the save succeeds
     QTest::addColumn<int>("Mode");            // of the file made
-    QTest::newRow("umask 022") << 022 << qint64(0) << "" << 0644;
-    QTest::newRow("umask 002") << 002 << qint64(0) << "" << 0664;
-    QTest::newRow("umask 077") << 077 << qint64(0) << "" << 0600;
-    QTest::newRow("size limit") << 022 << qint64(1024) << "File too large" << 0;
+    QTest::newRow("umask 022") << true << 022 << qint64(0) << "" << 0644;
+    QTest::newRow("umask 002") << true << 002 << qint64(0) << "" << 0664;
+    QTest::newRow("umask 077") << true << 077 << qint64(0) << "" << 0600;
+    QTest::newRow("size limit") << true << 022 << qint64(1024) << "File too large" << 0;
+    QTest::newRow("not to be made") << false << 022 << qint64(0) << "" << 0;
 }
 
 // a.txt is the user's own link to target.txt, which does not exist: a save
-// makes target.txt as it makes a new name, with the permissions 0666 less
-// the umask, and only with every byte in it; a failed save leaves no file.
+// asks first, then makes target.txt as it makes a new name, with the
+// permissions 0666 less the umask, and only with every byte in it; a
+// failed save, or a No, leaves no file.
 void tst_savedfile::newFileThroughALink() {
+    QFETCH(bool, Yes);
     QFETCH(int, Umask);
     QFETCH(qint64, SizeLimit);
     QFETCH(QString, Description);
@@ -123,16 +127,22 @@ void tst_savedfile::newFileThroughALink() {
             QVERIFY(ChildProcess::LimitFileSize(SizeLimit));
         Window->txtText->SetText(Text);
         DialogCatcher Catcher;
+        Catcher.Expect(DialogCatcher::Press(Yes ? QMessageBox::Yes : QMessageBox::No));
         if (!Description.isEmpty())
             Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-        QCOMPARE(Window->SaveText(Link), Description.isEmpty());
+        QCOMPARE(Window->SaveText(Link), Yes && Description.isEmpty());
         QCOMPARE(Catcher.Unexpected, 0);
-        QCOMPARE(Catcher.Dialogs.size(), Description.isEmpty() ? 0 : 1);
+        QCOMPARE(Catcher.Dialogs.size(), Description.isEmpty() ? 1 : 2);
+        const QString Made = QFileInfo(Dir.path()).canonicalFilePath() + "/target.txt";
+        QCOMPARE(Catcher.Dialogs[0].Icon, QMessageBox::Question);
+        QCOMPARE(Catcher.Dialogs[0].Text,
+                 "File '" + Link + "' is a link to '" + Made +
+                     "', which does not exist.\nDo you want to create it ?");
         if (!Description.isEmpty())
-            QCOMPARE(Catcher.Dialogs[0].Text, "File write error " + Link + "(" + Description + ")");
+            QCOMPARE(Catcher.Dialogs[1].Text, "File write error " + Link + "(" + Description + ")");
     });
     QVERIFY(StatusOf(Link).IsLink);
-    if (Description.isEmpty()) {
+    if (Yes && Description.isEmpty()) {
         QCOMPARE(ReadBytes(Target), Text.toLatin1());
         QCOMPARE(StatusOf(Target).Mode, mode_t(Mode));
         QCOMPARE(Entries(Dir.path()), QStringList({"a.txt", "target.txt"}));
@@ -239,22 +249,25 @@ void tst_savedfile::linksLeadWhereTheKernelLeads_data() {
     QTest::addColumn<QStringList>("Links");
     QTest::addColumn<QString>("Saved");
     QTest::addColumn<QString>("Written");
+    // Whether to make the file is asked where the name saved to is itself
+    // a link to a file not made yet, not where a folder on the way is one.
+    QTest::addColumn<bool>("Asked");
     QTest::newRow("relative link up and down")
         << QStringList{"side/b.txt=../real/a.txt"} << "side/b.txt"
-        << "real/a.txt";
+        << "real/a.txt" << false;
     QTest::newRow("absolute link") << QStringList{"b.txt=@/real/a.txt"} << "b.txt"
-                                   << "real/a.txt";
+                                   << "real/a.txt" << false;
     QTest::newRow("a link to a link") << QStringList{"c.txt=real/a.txt", "b.txt=c.txt"} << "b.txt"
-                                      << "real/a.txt";
+                                      << "real/a.txt" << false;
     QTest::newRow("a folder on the way, then up")
         << QStringList{"side/deep=../real"} << "side/deep/../side/x/../../real/a.txt"
-        << "real/a.txt";
+        << "real/a.txt" << false;
     QTest::newRow("a link to a folder, to a name not made yet")
         << QStringList{"side/to=@/real"} << "side/to/new.txt"
-        << "real/new.txt";
+        << "real/new.txt" << false;
     QTest::newRow("a link to a link to no file")
         << QStringList{"b.txt=side/c.txt", "side/c.txt=../real/made.txt"} << "b.txt"
-        << "real/made.txt";
+        << "real/made.txt" << true;
 }
 
 // The save finds the file one name at a time and follows each link
@@ -263,6 +276,7 @@ void tst_savedfile::linksLeadWhereTheKernelLeads() {
     QFETCH(QStringList, Links);
     QFETCH(QString, Saved);
     QFETCH(QString, Written);
+    QFETCH(bool, Asked);
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
     QVERIFY(QDir(Dir.path()).mkpath("real") && QDir(Dir.path()).mkpath("side/x"));
@@ -275,8 +289,12 @@ void tst_savedfile::linksLeadWhereTheKernelLeads() {
     }
     Window->txtText->SetText("new");
     DialogCatcher Catcher;
+    if (Asked)
+        Catcher.Expect(DialogCatcher::Press(QMessageBox::Yes));
     const bool SavedOk = Window->SaveText(Dir.filePath(Saved));
-    QVERIFY2(SavedOk, qPrintable(Catcher.Dialogs.value(0).Text));
+    QVERIFY2(SavedOk, qPrintable(Catcher.Dialogs.value(Asked ? 1 : 0).Text));
+    QCOMPARE(Catcher.Unexpected, 0);
+    QCOMPARE(Catcher.Dialogs.size(), Asked ? 1 : 0);
     QCOMPARE(ReadBytes(Dir.filePath(Written)), QByteArray("new\r\n"));
     for (const QString &Made : Links)
         QVERIFY(StatusOf(Dir.filePath(Made.section('=', 0, 0))).IsLink);

@@ -192,18 +192,20 @@ void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
 
         QTest::keyClicks(Window->txtText, "typed ");
         const QString Text = Window->txtText->Text();
-        // A link to another file than the one loaded asks first; one to a
-        // file not made yet writes it.
-        const bool Asked = Followed && TargetExists;
-        if (Asked)
-            Catcher->Expect(DialogCatcher::Press(QMessageBox::Yes));
-        if (!Followed)
-            Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
+        // A link followed asks first: to another file than the one loaded
+        // whether to overwrite it, to a file not made yet whether to make
+        // it.
+        Catcher->Expect(DialogCatcher::Press(Followed ? QMessageBox::Yes : QMessageBox::Ok));
         Window->Toolbar->ButtonWidget("save")->click();
         QCOMPARE(Catcher->Unexpected, 0);
-        QCOMPARE(Catcher->Dialogs.size(), Followed && !TargetExists ? 1 : 2);
-        if (Asked)
-            QCOMPARE(Catcher->Dialogs[1].Text, Overwrite(Report));
+        QCOMPARE(Catcher->Dialogs.size(), 2);
+        const QString Made = QFileInfo(QFileInfo(Secret).path()).canonicalFilePath() + '/' +
+                             QFileInfo(Secret).fileName();
+        if (Followed)
+            QCOMPARE(Catcher->Dialogs[1].Text,
+                     TargetExists ? Overwrite(Report)
+                                  : "File '" + Report + "' is a link to '" + Made +
+                                        "', which does not exist.\nDo you want to create it ?");
         if (Followed) {
             QCOMPARE(ReadBytes(Secret), QByteArray("typed report\r\n"));
             QCOMPARE(Window->IsChanged(), false);

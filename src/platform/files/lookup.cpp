@@ -87,6 +87,8 @@ void LookUp(const QByteArray &Path, Found &Where) {
                 throw SystemError(errno);
             if (!MayFollow(Holder, Info))
                 throw SystemError(EACCES);
+            if (Last)
+                Where.NameWasLink = true;
             const QByteArray Target = LinkTarget(Next.Get());
             if (Target.startsWith('/'))
                 Where.In.Reset(OpenFolder("/"));

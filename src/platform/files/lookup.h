@@ -13,6 +13,8 @@ struct Found {
     Handle In;
     QByteArray Name;
     Handle File;
+    // The last name of the path was a link, followed to Name.
+    bool NameWasLink = false;
 };
 
 // Finds Path one name at a time, as the kernel would, and follows each

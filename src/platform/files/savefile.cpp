@@ -119,4 +119,20 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
     return WriteInPlace(In, Place.Name, File.Fd.Get(), File.Readable, File.Info, Bytes);
 }
 
+bool MakesThroughLink(const QString &Path, QString &Made) {
+    try {
+        Found Where;
+        LookUp(QFile::encodeName(Path), Where);
+        if (Where.File.IsOpen() || !Where.NameWasLink)
+            return false;
+        QByteArray Folder = PathOf(Where.In.Get());
+        if (!Folder.endsWith('/'))
+            Folder += '/';
+        Made = QFile::decodeName(Folder + Where.Name);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
 } // namespace platform

@@ -26,4 +26,11 @@ namespace platform {
 // gets the permissions 0666 less the umask.
 FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes);
 
+// Whether WriteWholeFile(Path) would make a new file where the symbolic
+// link Path leads, a name nothing has yet: true with that file's path in
+// Made. False for a plain new name (in a folder reached through links or
+// not), a file that exists, and a path that cannot be looked up, whose save
+// tells why.
+bool MakesThroughLink(const QString &Path, QString &Made);
+
 } // namespace platform
