@@ -42,6 +42,7 @@ void StartUp() {
     // names it keeps of pictures gone are another matter, which the file
     // dialog keeps small by showing the same button icons every time.
     QPixmapCache::setCacheLimit(256);
+    platform::KeepDescriptorsForBoxes();
     // Each factory answers for its own class alone, so their order does
     // not matter.
     QAccessible::installFactory(platform::RoleFactory);

@@ -4,6 +4,7 @@
 #include "testfiles.h"
 #include "testmain.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,43 +57,16 @@ struct Status {
     uid_t Owner = 0;
     mode_t Mode = 0;
     ino_t Inode = 0;
+    time_t Modified = 0; // in whole seconds
 };
 
 Status StatusOf(const QString &Path) {
     struct stat Info;
     if (::lstat(QFile::encodeName(Path).constData(), &Info) != 0)
         return {};
-    return {true, S_ISLNK(Info.st_mode), Info.st_uid, mode_t(Info.st_mode & 07777), Info.st_ino};
+    return {true,        S_ISLNK(Info.st_mode), Info.st_uid, mode_t(Info.st_mode & 07777),
+            Info.st_ino, Info.st_mtim.tv_sec};
 }
-
-// fs.protected_symlinks set for the test's time, put back as it was after.
-class ProtectedSymlinks {
-public:
-    explicit ProtectedSymlinks(const QByteArray &Value) {
-        QFile Setting(Path);
-        if (!Setting.open(QIODevice::ReadOnly))
-            return;
-        Was = Setting.readAll().trimmed();
-        Setting.close();
-        Set = Write(Value);
-    }
-    ~ProtectedSymlinks() {
-        if (Set)
-            Write(Was);
-    }
-    bool IsSet() const { return Set; }
-
-private:
-    bool Write(const QByteArray &Value) {
-        QFile Setting(Path);
-        return Setting.open(QIODevice::WriteOnly) && Setting.write(Value + '\n') > 0 &&
-               Setting.flush();
-    }
-
-    const QString Path = QStringLiteral("/proc/sys/fs/protected_symlinks");
-    QByteArray Was;
-    bool Set = false;
-};
 
 // Another program: the shell running Script on the file $0.
 bool Shell(const QString &Script, const QString &Path) {
@@ -136,130 +110,172 @@ void tst_savesafety::Open(const QString &Path) {
 }
 
 void tst_savesafety::linkFollowedOnlyAsTheKernelDoes_data() {
-    QTest::addColumn<QByteArray>("Protected"); // fs.protected_symlinks
-    QTest::addColumn<bool>("NobodysLink");     // else root's own
-    QTest::addColumn<bool>("TargetExists");    // else the link names a file not made yet
+    QTest::addColumn<bool>("NobodysLink");   // else root's own
+    QTest::addColumn<int>("FolderMode");     // of the shared folder
+    QTest::addColumn<bool>("NobodysFolder"); // else root's
+    QTest::addColumn<bool>("TargetExists");  // else the link names a file not made yet
+    QTest::addColumn<bool>("OnTheWay");      // the link stands for a folder on the way
     QTest::addColumn<bool>("Followed");
-    QTest::newRow("another user's link, protected") << QByteArray("1") << true << true << false;
-    QTest::newRow("root's own link, protected") << QByteArray("1") << false << true << true;
-    QTest::newRow("another user's link, not protected") << QByteArray("0") << true << true << true;
-    QTest::newRow("another user's link to no file, protected")
-        << QByteArray("1") << true << false << false;
-    QTest::newRow("root's own link to no file, protected")
-        << QByteArray("1") << false << false << true;
+    QTest::newRow("another user's link") << true << 01777 << false << true << false << false;
+    QTest::newRow("another user's link to no file")
+        << true << 01777 << false << false << false << false;
+    QTest::newRow("another user's link to a folder on the way")
+        << true << 01777 << false << true << true << false;
+    QTest::newRow("root's own link") << false << 01777 << false << true << false << true;
+    QTest::newRow("root's own link to no file")
+        << false << 01777 << false << false << false << true;
+    QTest::newRow("the folder owner's link") << true << 01777 << true << true << false << true;
+    QTest::newRow("another user's link, folder not sticky")
+        << true << 0777 << false << true << false << true;
+    QTest::newRow("another user's link to no file, folder not sticky")
+        << true << 0777 << false << false << false << true;
 }
 
 // Root edits a file of user 65534 in a sticky folder open to everyone;
 // meanwhile that user puts a link to a file only root may read, or to a
-// name root would make, in its place. The kernel refuses root to follow a
-// link there that another user owns; a save must not follow it either.
+// name root would make, in its place. The kernel's protection of links
+// (fs.protected_symlinks) refuses root to follow a link there that another
+// user owns, save the folder's owner; a save keeps to that rule itself,
+// whether the protection is on or not: it reads each link and follows it
+// itself, so that the kernel never does, and the rows hold on any machine.
+// The test never sets the protection, nor could it for itself alone: the
+// setting is the whole machine's. The shared folder lies in one only root
+// may enter, so that nobody else can use it meanwhile, and the links are
+// given to the other user as they are made: the rule looks at nothing but
+// who owns them.
 void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
     if (::geteuid() != 0)
         QSKIP("the fixture gives a file to another user, which only root may do");
-    QFETCH(QByteArray, Protected);
     QFETCH(bool, NobodysLink);
+    QFETCH(int, FolderMode);
+    QFETCH(bool, NobodysFolder);
     QFETCH(bool, TargetExists);
+    QFETCH(bool, OnTheWay);
     QFETCH(bool, Followed);
-    const ProtectedSymlinks Setting(Protected);
-    if (!Setting.IsSet())
-        QSKIP("fs.protected_symlinks cannot be set here");
-    const QString Sticky = Dir->filePath("shared"), Secret = Dir->filePath("secret.txt");
-    const QString Report = Sticky + "/report.txt";
-    QVERIFY(QDir().mkdir(Sticky));
-    QVERIFY(::chmod(QFile::encodeName(Sticky).constData(), 01777) == 0);
-    if (TargetExists) {
-        QVERIFY(WriteBytes(Secret, "secret\r\n"));
-        QVERIFY(::chmod(QFile::encodeName(Secret).constData(), 0600) == 0);
-    }
-    QVERIFY(WriteBytes(Report, "report\r\n"));
-    QVERIFY(::chown(QFile::encodeName(Report).constData(), 65534, 65534) == 0);
-    Open(Report);
+    const QString Private = Dir->filePath("private");
+    const QString Sticky = Private + "/shared", Elsewhere = Private + "/elsewhere";
+    // The file behind the link: where the link stands for a folder, the
+    // file of the same name in the folder it leads to.
+    const QString Secret = OnTheWay ? Elsewhere + "/report.txt" : Private + "/secret.txt";
+    const QString Report = OnTheWay ? Sticky + "/folder/report.txt" : Sticky + "/report.txt";
+    const QString Planted = OnTheWay ? Sticky + "/folder" : Report;
+    QVERIFY(QDir().mkdir(Private, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QDir().mkdir(Sticky) && QDir().mkdir(Elsewhere));
+    {
+        const QByteArray Shared = QFile::encodeName(Sticky);
+        QVERIFY(::chmod(Shared.constData(), mode_t(FolderMode)) == 0);
+        if (NobodysFolder)
+            QVERIFY(::chown(Shared.constData(), 65534, 65534) == 0);
+        if (TargetExists) {
+            QVERIFY(WriteBytes(Secret, "secret\r\n"));
+            QVERIFY(::chmod(QFile::encodeName(Secret).constData(), 0600) == 0);
+        }
+        if (OnTheWay) {
+            QVERIFY(QDir().mkdir(Sticky + "/folder"));
+            QVERIFY(::chown(QFile::encodeName(Sticky + "/folder").constData(), 65534, 65534) == 0);
+        }
+        QVERIFY(WriteBytes(Report, "report\r\n"));
+        QVERIFY(::chown(QFile::encodeName(Report).constData(), 65534, 65534) == 0);
+        Open(Report);
 
-    const auto PlantLink = [&] {
-        QVERIFY(::unlink(QFile::encodeName(Report).constData()) == 0);
-        QVERIFY(QFile::link(Secret, Report));
-    };
-    if (NobodysLink) {
-        RUN_IN_CHILD([&] {
-            QVERIFY(ChildProcess::BecomeNobody());
-            PlantLink();
-        });
-    } else {
-        PlantLink();
-    }
-    QCOMPARE(StatusOf(Report).Owner, NobodysLink ? uid_t(65534) : uid_t(0));
+        if (OnTheWay) {
+            QVERIFY(QFile::remove(Report));
+            QVERIFY(QDir(Planted).removeRecursively());
+        } else {
+            QVERIFY(QFile::remove(Report));
+        }
+        QVERIFY(QFile::link(OnTheWay ? Elsewhere : Secret, Planted));
+        if (NobodysLink)
+            QVERIFY(::lchown(QFile::encodeName(Planted).constData(), 65534, 65534) == 0);
+        QVERIFY(StatusOf(Planted).IsLink);
+        QCOMPARE(StatusOf(Planted).Owner, NobodysLink ? uid_t(65534) : uid_t(0));
 
-    QTest::keyClicks(Window->txtText, "typed ");
-    const QString Text = Window->txtText->Text();
-    // A link to another file than the one loaded asks first; one to a file
-    // not made yet writes it.
-    const bool Asked = Followed && TargetExists;
-    if (Asked)
-        Catcher->Expect(DialogCatcher::Press(QMessageBox::Yes));
-    if (!Followed)
-        Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
-    Window->Toolbar->ButtonWidget("save")->click();
-    QCOMPARE(Catcher->Unexpected, 0);
-    QCOMPARE(Catcher->Dialogs.size(), Followed && !TargetExists ? 1 : 2);
-    if (Asked)
-        QCOMPARE(Catcher->Dialogs[1].Text, Overwrite(Report));
-    if (Followed) {
-        QCOMPARE(ReadBytes(Secret), QByteArray("typed report\r\n"));
-        QCOMPARE(Window->IsChanged(), false);
-    } else {
-        QCOMPARE(Catcher->Dialogs[1].Icon, QMessageBox::Critical);
-        QCOMPARE(Catcher->Dialogs[1].Text, "File write error " + Report + "(Permission denied)");
-        QCOMPARE(ReadBytes(Secret), TargetExists ? QByteArray("secret\r\n") : "<none>");
-        QCOMPARE(Window->IsChanged(), true);
+        QTest::keyClicks(Window->txtText, "typed ");
+        const QString Text = Window->txtText->Text();
+        // A link followed asks first: to another file than the one loaded
+        // whether to overwrite it, to a file not made yet whether to make
+        // it.
+        Catcher->Expect(DialogCatcher::Press(Followed ? QMessageBox::Yes : QMessageBox::Ok));
+        Window->Toolbar->ButtonWidget("save")->click();
+        QCOMPARE(Catcher->Unexpected, 0);
+        QCOMPARE(Catcher->Dialogs.size(), 2);
+        const QString Made = QFileInfo(QFileInfo(Secret).path()).canonicalFilePath() + '/' +
+                             QFileInfo(Secret).fileName();
+        if (Followed)
+            QCOMPARE(Catcher->Dialogs[1].Text,
+                     TargetExists ? Overwrite(Report)
+                                  : "File '" + Report + "' is a link to '" + Made +
+                                        "', which does not exist.\nDo you want to create it ?");
+        if (Followed) {
+            QCOMPARE(ReadBytes(Secret), QByteArray("typed report\r\n"));
+            QCOMPARE(Window->IsChanged(), false);
+        } else {
+            QCOMPARE(Catcher->Dialogs[1].Icon, QMessageBox::Critical);
+            QCOMPARE(Catcher->Dialogs[1].Text,
+                     "File write error " + Report + "(Permission denied)");
+            QCOMPARE(ReadBytes(Secret), TargetExists ? QByteArray("secret\r\n") : "<none>");
+            QCOMPARE(Window->IsChanged(), true);
+        }
+        QCOMPARE(Window->txtText->Text(), Text);
+        QVERIFY(StatusOf(Planted).IsLink);
+        if (TargetExists)
+            QCOMPARE(StatusOf(Secret).Mode, mode_t(0600));
+        if (StatusOf(Secret).Exists)
+            QCOMPARE(StatusOf(Secret).Owner, uid_t(0));
+        const QStringList Behind =
+            TargetExists || Followed ? QStringList{QFileInfo(Secret).fileName()} : QStringList();
+        QCOMPARE(Entries(OnTheWay ? Elsewhere : Private),
+                 OnTheWay ? Behind : QStringList({"elsewhere"}) + Behind + QStringList{"shared"});
+        QCOMPARE(Entries(Sticky), QStringList{QFileInfo(Planted).fileName()});
     }
-    QCOMPARE(Window->txtText->Text(), Text);
-    QVERIFY(StatusOf(Report).IsLink);
-    if (TargetExists)
-        QCOMPARE(StatusOf(Secret).Mode, mode_t(0600));
-    if (StatusOf(Secret).Exists)
-        QCOMPARE(StatusOf(Secret).Owner, uid_t(0));
-    const auto Listed = [](const QString &Folder) {
-        return QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                      QDir::System);
-    };
-    QCOMPARE(Listed(Dir->path()), TargetExists || Followed ? QStringList({"secret.txt", "shared"})
-                                                           : QStringList{"shared"});
-    QCOMPARE(Listed(Sticky), QStringList{"report.txt"});
 }
 
 void tst_savesafety::changeByAnotherProgram_data() {
     QTest::addColumn<QString>("Change"); // the other program's shell script on its file $0
     QTest::addColumn<QString>("Command");
     QTest::addColumn<QString>("Answer"); // to the question; empty where none is asked
+    // The change comes within the second of the editor's last save.
+    QTest::addColumn<bool>("SameSecond");
     const QString Append = "printf 'more\\r\\n' >>\"$0\"";
     // The same size and modification time, but another file.
     const QString Swap = "printf 'other!\\r\\n' >\"$0.new\"; touch -r \"$0\" \"$0.new\"; "
                          "mv \"$0.new\" \"$0\"";
     const QString Touch = "touch -d '2001-02-03 04:05:06.789' \"$0\"";
+    // The same size, and the modification time put back as it was.
+    const QString PutBack = "cp -p \"$0\" \"$0.was\"; printf '12TEXT\\r\\n' >\"$0\"; "
+                            "touch -r \"$0.was\" \"$0\"; rm \"$0.was\"";
+    const QString SameSize = "printf '12TEXT\\r\\n' >\"$0\"";
     QTest::newRow("grown, Yes") << Append << "save"
-                                << "yes";
+                                << "yes" << false;
     QTest::newRow("grown, No") << Append << "save"
-                               << "no";
+                               << "no" << false;
     QTest::newRow("another file in its place, Yes") << Swap << "save"
-                                                    << "yes";
+                                                    << "yes" << false;
     QTest::newRow("only touched, No") << Touch << "save"
-                                      << "no";
+                                      << "no" << false;
     QTest::newRow("grown, No, from New's prompt") << Append << "new"
-                                                  << "no";
+                                                  << "no" << false;
     QTest::newRow("grown, Yes, from New's prompt") << Append << "new"
-                                                   << "yes";
+                                                   << "yes" << false;
     QTest::newRow("removed") << "rm \"$0\""
                              << "save"
-                             << "";
+                             << "" << false;
     QTest::newRow("nothing, the editor's own save only") << "true"
                                                          << "save"
-                                                         << "";
+                                                         << "" << false;
+    QTest::newRow("same size, modification time put back, Yes") << PutBack << "save"
+                                                                << "yes" << false;
+    QTest::newRow("same size, modification time put back, No") << PutBack << "save"
+                                                               << "no" << false;
+    QTest::newRow("same size, within the same second, No") << SameSize << "save"
+                                                           << "no" << true;
 }
 
 void tst_savesafety::changeByAnotherProgram() {
     QFETCH(QString, Change);
     QFETCH(QString, Command);
     QFETCH(QString, Answer);
+    QFETCH(bool, SameSecond);
     const QString Path = Dir->filePath("a.txt");
     QVERIFY(WriteBytes(Path, "text\r\n"));
     Open(Path);
@@ -267,11 +283,17 @@ void tst_savesafety::changeByAnotherProgram() {
     QTest::keyClicks(Window->txtText, "1");
     Window->Toolbar->ButtonWidget("save")->click();
     QTest::keyClicks(Window->txtText, "2");
+    // Early in a second, so that the change comes within it.
+    if (SameSecond)
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() % 1000 < 300, 2000);
     Window->Toolbar->ButtonWidget("save")->click();
     QCOMPARE(ReadBytes(Path), QByteArray("12text\r\n"));
     QCOMPARE(Catcher->Dialogs.size(), 1);
 
+    const time_t SavedAt = StatusOf(Path).Modified;
     QVERIFY(Shell(Change, Path));
+    if (SameSecond)
+        QCOMPARE(StatusOf(Path).Modified, SavedAt);
     const QByteArray Theirs = ReadBytes(Path);
     QTest::keyClicks(Window->txtText, "3");
     const QString Text = Window->txtText->Text();

@@ -1,6 +1,7 @@
 #include "fTextEdit.h"
 
 #include "platform/controls/msgbox.h"
+#include "platform/files/savefile.h"
 #include "platform/files/seqfile.h"
 
 namespace {
@@ -14,6 +15,19 @@ void ShowFileError(const QString &Operation, const QString &FileName,
     platform::MsgBox(Operation + FileName + QStringLiteral("(") + Failure.Description +
                          QStringLiteral(")"),
                      platform::vbCritical);
+}
+
+// A link to a file not made yet would have the text written where the
+// link leads, which the user may not know of: asked first.
+bool MayMakeThroughLink(const QString &FileName) {
+    QString Made;
+    if (!platform::MakesThroughLink(FileName, Made))
+        return true;
+    const QString Question = QStringLiteral("File '") + FileName +
+                             QStringLiteral("' is a link to '") + Made +
+                             QStringLiteral("', which does not exist.") + CrLf +
+                             QStringLiteral("Do you want to create it ?");
+    return platform::MsgBox(Question, platform::vbQuestion | platform::vbYesNo) == platform::vbYes;
 }
 
 } // namespace
@@ -58,7 +72,7 @@ bool fTextEdit::SaveText(const QString &FileName) {
         if (Lines.endsWith(CrLf))
             Lines.chop(CrLf.size());
         File.Print(Lines);
-        if (MayWriteOver(FileName)) {
+        if (MayWriteOver(FileName) && MayMakeThroughLink(FileName)) {
             File.Close();
             DiskIdentity = File.Identity();
             Result = true;

@@ -8,15 +8,19 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 
+#include <array>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
 
 // A Yes/No question answers only through its two buttons: No may throw the
 // user's text away, so neither Escape nor closing the box may stand for it.
-class Box : public QMessageBox {
+class MessageBox : public QMessageBox {
 public:
-    Box(QWidget *Parent, bool ButtonsOnly) : QMessageBox(Parent), ButtonsOnly(ButtonsOnly) {}
+    MessageBox(QWidget *Parent, bool ButtonsOnly) : QMessageBox(Parent), ButtonsOnly(ButtonsOnly) {}
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override {
@@ -42,6 +46,45 @@ protected:
 
 private:
     const bool ButtonsOnly;
+};
+
+// File descriptors kept aside for the boxes. Drawing a window takes some:
+// on X the shared memory its picture is drawn in comes as one, and a
+// window that cannot get it leaves the program waiting for it for good,
+// its box mapped but never drawn. A save refused because the process has
+// no descriptor left must still be told: the box is lent the spares while
+// it is shown. Four, twice what the box was seen to take.
+class SpareDescriptors {
+public:
+    void Take() {
+        for (int &Fd : Fds)
+            if (Fd < 0)
+                Fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    void Release() {
+        for (int &Fd : Fds) {
+            if (Fd >= 0)
+                ::close(Fd);
+            Fd = -1;
+        }
+    }
+
+private:
+    std::array<int, 4> Fds{-1, -1, -1, -1};
+};
+
+SpareDescriptors &Spares() {
+    static SpareDescriptors Kept;
+    return Kept;
+}
+
+// Lends the spares to the box for as long as it lives.
+class LentSpares {
+public:
+    LentSpares() { Spares().Release(); }
+    ~LentSpares() { Spares().Take(); }
+    LentSpares(const LentSpares &) = delete;
+    LentSpares &operator=(const LentSpares &) = delete;
 };
 
 // Assistive tools read a box as an alert titled as the box, its message as
@@ -81,8 +124,9 @@ QMessageBox::Icon IconOf(int Style) {
 
 // The window the box belongs to, so that it opens centred over it and the
 // window manager keeps it above it: the application's one visible top-level
-// window. Boxes are shown only once a dialog has closed, when the focus may
-// not have come back to any window yet.
+// window, not the active one, as a box may come while no window of the
+// program is active: just after a dialog closed, before the focus came back,
+// or for a file dropped from another program's window.
 QWidget *OwnerWindow() {
     for (QWidget *TopLevel : QApplication::topLevelWidgets())
         if (TopLevel->isVisible() && TopLevel->windowType() == Qt::Window)
@@ -99,10 +143,15 @@ QAccessibleInterface *BoxFactory(const QString &ClassName, QObject *Object) {
     return new BoxAccessible(Box);
 }
 
+void KeepDescriptorsForBoxes() {
+    Spares().Take();
+}
+
 int MsgBox(const QString &Text, int Style) {
     const bool YesNo = (Style & 0x0F) == vbYesNo;
     const bool YesNoCancel = (Style & 0x0F) == vbYesNoCancel;
-    class Box Box(OwnerWindow(), YesNo);
+    const LentSpares Lent;
+    MessageBox Box(OwnerWindow(), YesNo);
     Box.setWindowTitle(AppTitle());
     Box.setIcon(IconOf(Style));
     // File names are shown as they are, never read as markup.

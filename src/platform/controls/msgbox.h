@@ -29,6 +29,11 @@ enum MsgBoxResult : int {
 // button pressed.
 int MsgBox(const QString &Text, int Style);
 
+// Puts aside the file descriptors a box needs to be drawn, so that a box
+// is shown even once the process has no other left; called once, at
+// start-up.
+void KeepDescriptorsForBoxes();
+
 // The accessibility factory that reads a box's title as its name and its
 // text as its value; installed once, at start-up.
 QAccessibleInterface *BoxFactory(const QString &ClassName, QObject *Object);

@@ -1,5 +1,8 @@
 #include "platform/files/identity.h"
 
+#include "platform/error.h"
+#include "platform/files/lookup.h"
+
 #include <QFile>
 #include <QList>
 
@@ -79,13 +82,22 @@ bool CopyAttributes(int Old, int New) {
 } // namespace
 
 FileIdentity IdentityOf(const struct stat &Info) {
+    const auto Ns = [](const timespec &Time) {
+        return qint64(Time.tv_sec) * 1000000000 + Time.tv_nsec;
+    };
     return FileIdentity{quint64(Info.st_dev), quint64(Info.st_ino), qint64(Info.st_size),
-                        qint64(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec};
+                        Ns(Info.st_mtim), Ns(Info.st_ctim)};
 }
 
 bool CurrentIdentity(const QString &Path, FileIdentity &Identity) {
+    Found Where;
+    try {
+        LookUp(QFile::encodeName(Path), Where);
+    } catch (const Error &) {
+        return false;
+    }
     struct stat Info;
-    if (::stat(QFile::encodeName(Path).constData(), &Info) != 0)
+    if (!Where.File.IsOpen() || ::fstat(Where.File.Get(), &Info) != 0)
         return false;
     Identity = IdentityOf(Info);
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/files/handle.h"
 #include "platform/files/inplace.h"
+#include "platform/files/lookup.h"
 #include "platform/files/newfile.h"
 #include "platform/files/replace.h"
 #include "platform/files/syserror.h"
@@ -34,6 +35,22 @@ QByteArray Descriptor(int File) {
     return "/proc/self/fd/" + QByteArray::number(File);
 }
 
+bool SameFile(const struct stat &One, const struct stat &Other) {
+    return One.st_dev == Other.st_dev && One.st_ino == Other.st_ino;
+}
+
+// Where the open file File lies, as the kernel names it.
+QByteArray PathOf(int File) {
+    QByteArray Path(PATH_MAX, Qt::Uninitialized);
+    const ssize_t Length = ::readlink(Descriptor(File).constData(), Path.data(), Path.size());
+    if (Length < 0)
+        throw SystemError(errno);
+    Path.truncate(Length);
+    if (!Path.startsWith('/'))
+        throw SystemError(ENOENT);
+    return Path;
+}
+
 // The file that was opened, as it is open for writing and, where the
 // process may, reading.
 struct OpenFile {
@@ -63,19 +80,7 @@ void OpenThroughPath(int PathOnly, OpenFile &File) {
 // Where the open file lies, as the kernel names it; it must still have
 // that name, as it is to be replaced there.
 SplitPath PlaceOf(const OpenFile &File) {
-    QByteArray Path(PATH_MAX, Qt::Uninitialized);
-    const ssize_t Length =
-        ::readlink(Descriptor(File.Fd.Get()).constData(), Path.data(), Path.size());
-    if (Length < 0)
-        throw SystemError(errno);
-    Path.truncate(Length);
-    if (!Path.startsWith('/'))
-        throw SystemError(ENOENT);
-    return Split(Path);
-}
-
-bool SameFile(const struct stat &One, const struct stat &Other) {
-    return One.st_dev == Other.st_dev && One.st_ino == Other.st_ino;
+    return Split(PathOf(File.Fd.Get()));
 }
 
 } // namespace
@@ -84,29 +89,21 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
     const QByteArray Name = QFile::encodeName(Path);
     OpenFile File;
     {
-        const Handle PathOnly(::open(Name.constData(), O_PATH | O_CLOEXEC));
-        if (PathOnly.Get() >= 0) {
-            OpenThroughPath(PathOnly.Get(), File);
-        } else {
-            if (errno != ENOENT)
+        Found Where;
+        LookUp(Name, Where);
+        // A new name, or one that a link leads to, appears only with every
+        // byte in it.
+        if (!Where.File.IsOpen()) {
+            const Folder In(PathOf(Where.In.Get()));
+            struct stat Found, Opened;
+            if (::fstat(Where.In.Get(), &Found) != 0 || ::fstat(In.Get(), &Opened) != 0)
                 throw SystemError(errno);
-            struct stat Link;
-            if (::lstat(Name.constData(), &Link) != 0) {
-                if (errno != ENOENT)
-                    throw SystemError(errno);
-                const SplitPath New = Split(Name);
-                return CreateNew(Folder(New.Folder), New.Name, Bytes);
-            }
-            // A link to a file not made yet makes it, where the kernel
-            // follows the link.
-            if (!S_ISLNK(Link.st_mode))
+            // Moved away since it was found.
+            if (!SameFile(Found, Opened))
                 throw SystemError(ENOENT);
-            const Handle Made(::open(Name.constData(),
-                                     O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-            if (Made.Get() < 0)
-                throw SystemError(errno);
-            OpenThroughPath(Made.Get(), File);
+            return CreateNew(In, Where.Name, Bytes);
         }
+        OpenThroughPath(Where.File.Get(), File);
     }
     const SplitPath Place = PlaceOf(File);
     const Folder In(Place.Folder);
@@ -120,6 +117,22 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
         ReplaceFile(In, Place.Name, File.Fd.Get(), File.Info, Bytes, Written))
         return Written;
     return WriteInPlace(In, Place.Name, File.Fd.Get(), File.Readable, File.Info, Bytes);
+}
+
+bool MakesThroughLink(const QString &Path, QString &Made) {
+    try {
+        Found Where;
+        LookUp(QFile::encodeName(Path), Where);
+        if (Where.File.IsOpen() || !Where.NameWasLink)
+            return false;
+        QByteArray Folder = PathOf(Where.In.Get());
+        if (!Folder.endsWith('/'))
+            Folder += '/';
+        Made = QFile::decodeName(Folder + Where.Name);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
 }
 
 } // namespace platform
