@@ -156,16 +156,13 @@ start_openbox() {
   note "openbox runs"
 }
 
-# start_session_bus: a session bus of the scenario's own, on which the
-# accessibility bus starts when the program asks for it, as on a desktop
-# with a screen reader running.
+# start_session_bus: the program talks to assistive tools on the
+# scenario's session bus (the runner gives every scenario one of its own)
+# from its start, as on a desktop with a screen reader running; the
+# accessibility bus starts on it when the program asks for it.
 start_session_bus() {
-  local fifo=$SCENARIO_DIR/busfd address
-  mkfifo "$fifo"
-  start_helper dbus dbus-daemon --session --nofork --print-address=3 3<>"$fifo"
-  read -r -t 20 address <"$fifo" || fail "the session bus did not start"
-  rm -f "$fifo"
-  export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "the scenario has no session bus"
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
 # screen_reader VERB: what atspi_tree.py VERB reads of the program.
