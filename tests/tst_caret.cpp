@@ -1,5 +1,6 @@
 #include "editor/fTextEdit.h"
 #include "paintcounter.h"
+#include "pending.h"
 #include "scrolling.h"
 #include "testmain.h"
 
@@ -247,8 +248,8 @@ void tst_caret::typingDoesNotRedrawRuler() {
     QTest::keyClick(Window->txtText, Qt::Key_Return);
     QTest::keyClicks(Window->txtText, QStringLiteral("and more"));
     QTest::keyClick(Window->txtText, Qt::Key_Home);
-    // Nothing to wait for: a while in which no paint of the ruler comes.
-    QTest::qWait(100);
+    // Nothing to wait for: every paint those keys asked for is done.
+    HandlePending();
     QCOMPARE(Panel("col"), QStringLiteral("1"));
     QCOMPARE(Paints.count(), 0);
     QCOMPARE(Window->picRuler->Printed(), Ruler);
