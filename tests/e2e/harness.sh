@@ -252,10 +252,12 @@ expect_caption() {
   shot "caption"
 }
 
-# click_at X Y: a left click at a point of the main window.
+# click_at X Y: a left click at a point of the main window. The X server
+# hands the program its input in the order it was sent, so the keys typed
+# next come after the click; each step that looks at what an action did
+# waits for it.
 click_at() {
   xdotool mousemove --window "$WINDOW" "$1" "$2" click 1
-  sleep 0.1
 }
 
 # click_button KEY: a click on the tool bar image of the button KEY.
@@ -285,12 +287,10 @@ type_text() {
     xdotool type --delay 300 -- "$char"
   done
   [ -z "$run" ] || xdotool type --delay 30 -- "$run"
-  sleep 0.1
 }
 
 press() {
   xdotool key --delay 60 "$@"
-  sleep 0.1
 }
 
 # expect_text EXPECTED [SECONDS]: selects the whole text and copies it,
@@ -374,7 +374,6 @@ in_file_dialog() {
 # close_window: asks the window to close, as its title bar's close button.
 close_window() {
   "$SCRIVLO_CLOSE" "$WINDOW" || fail "could not ask the window to close"
-  sleep 0.1
 }
 
 # start_helper NAME COMMAND...: starts a server a scenario needs (its own X
