@@ -206,15 +206,29 @@ void tst_textbox::scrollPositionInPixels() {
     QCOMPARE(Box->HScrollPos(), 80);
 }
 
-// A glyph wider than a column puts the caret between columns; moving it on
-// past the right edge still scrolls the text only by whole ones, with the
-// caret in view, and so do End and Home.
+// A glyph of another width than a column's puts the caret between columns;
+// moving it on past the right edge still scrolls the text only by whole
+// ones, with the caret in view, and so do End and Home.
 void tst_textbox::otherGlyphWidthsScrollByColumns() {
     Box->resize(405, 200);
     const int Shown = Box->viewport()->width();
-    Box->SetText(QStringLiteral("\u2133") + QString(300, QLatin1Char('x')));
-    PlaceCaret(1, 1);
-    QVERIFY2(Box->cursorRect().x() % 8 != 0, qPrintable(QString::number(Box->cursorRect().x())));
+    // The fonts installed decide which characters the face lacks and how
+    // wide the face that shows them draws them: the first of these whose
+    // glyph is not a whole number of columns wide.
+    QString Widths;
+    bool Between = false;
+    for (const char16_t Odd : {u'\u2133', u'\u4E00', u'\u0E01', u'\u05D0', u'\u0416', u'\u00E6'}) {
+        Box->SetText(QString(QChar(Odd)) + QString(300, QLatin1Char('x')));
+        PlaceCaret(1, 1);
+        Widths += QStringLiteral(" U+%1:%2")
+                      .arg(int(Odd), 4, 16, QLatin1Char('0'))
+                      .arg(Box->cursorRect().x());
+        Between = Box->cursorRect().x() % 8 != 0;
+        if (Between)
+            break;
+    }
+    if (!Between)
+        QSKIP(qPrintable(QStringLiteral("every glyph tried is whole columns wide here:") + Widths));
     for (int k = 0; k < Shown / 8 + 8; ++k) {
         QTest::keyClick(Box, Qt::Key_Right);
         const QString Where = QStringLiteral("%1 to the right: scrolled %2, caret at %3")
