@@ -35,6 +35,11 @@ void tst_msgbox::styles_data() {
                                   << int(QMessageBox::Yes) << int(vbYes);
     QTest::newRow("question no") << 36 << int(QMessageBox::Question) << YesNo
                                  << int(QMessageBox::No) << int(vbNo);
+    const QStringList YesNoCancel = {"Yes", "No", "Cancel"};
+    QTest::newRow("question no, or cancel")
+        << 35 << int(QMessageBox::Question) << YesNoCancel << int(QMessageBox::No) << int(vbNo);
+    QTest::newRow("question cancelled") << 35 << int(QMessageBox::Question) << YesNoCancel
+                                        << int(QMessageBox::Cancel) << int(vbCancel);
 }
 
 void tst_msgbox::styles() {
