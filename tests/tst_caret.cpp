@@ -1,5 +1,6 @@
 #include "editor/fTextEdit.h"
 #include "paintcounter.h"
+#include "pending.h"
 #include "scrolling.h"
 #include "testmain.h"
 

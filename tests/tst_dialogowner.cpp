@@ -120,22 +120,34 @@ void tst_dialogowner::boxBelongsToWindow() {
 
 void tst_dialogowner::fileDialogFitsScreen_data() {
     QTest::addColumn<QString>("Key");
-    QTest::addColumn<bool>("AtCorner");
-    QTest::newRow("Open") << "open" << false;
-    QTest::newRow("Save As") << "saveas" << false;
+    QTest::addColumn<QString>("Corner");
+    QTest::newRow("Open") << "open" << QString();
+    QTest::newRow("Save As") << "saveas" << QString();
     // The dialog is larger than the window: centred over a window in the
-    // screen's corner it would stand partly off the screen.
-    QTest::newRow("Open, window in the corner") << "open" << true;
-    QTest::newRow("Save As, window in the corner") << "saveas" << true;
+    // screen's corner it would stand partly off the screen, and stands
+    // against the edges it was pushed from instead.
+    QTest::newRow("Open, window in the corner") << "open"
+                                                << "top left";
+    QTest::newRow("Save As, window in the corner") << "saveas"
+                                                   << "top left";
+    QTest::newRow("Open, window in the lower corner") << "open"
+                                                      << "bottom right";
+    QTest::newRow("Save As, window in the lower corner") << "saveas"
+                                                         << "bottom right";
 }
 
 void tst_dialogowner::fileDialogFitsScreen() {
     QFETCH(QString, Key);
-    QFETCH(bool, AtCorner);
-    if (AtCorner) {
-        const QPoint Corner = Window->screen()->availableGeometry().topLeft();
-        Window->move(Corner);
-        QTRY_COMPARE(Window->pos(), Corner);
+    QFETCH(QString, Corner);
+    const QRect Room = Window->screen()->availableGeometry();
+    if (!Corner.isEmpty()) {
+        QRect Placed = Window->frameGeometry();
+        if (Corner == QStringLiteral("top left"))
+            Placed.moveTopLeft(Room.topLeft());
+        else
+            Placed.moveBottomRight(Room.bottomRight());
+        Window->move(Window->pos() + Placed.topLeft() - Window->frameGeometry().topLeft());
+        QTRY_COMPARE(Window->frameGeometry(), Placed);
     }
     DialogCatcher Catcher;
     Seen Dialog;
@@ -154,6 +166,10 @@ void tst_dialogowner::fileDialogFitsScreen() {
                             .arg(Dialog.Frame.y())
                             .arg(Dialog.Screen.width())
                             .arg(Dialog.Screen.height())));
+    if (Corner == QStringLiteral("top left"))
+        QCOMPARE(Dialog.Frame.topLeft(), Dialog.Screen.topLeft());
+    else if (!Corner.isEmpty())
+        QCOMPARE(Dialog.Frame.bottomRight(), Dialog.Screen.bottomRight());
     // Cancel and the filter list among them: every control can be reached.
     QVERIFY(Dialog.Controls.size() >= 3);
     for (const QRect &Control : Dialog.Controls)

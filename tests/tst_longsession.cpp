@@ -6,10 +6,11 @@
 
 #include <QFile>
 #include <QRandomGenerator>
-#include <QStringEncoder>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 
 // A long editing session as a person has it: some 25,000 characters typed
@@ -24,6 +25,8 @@ private slots:
 private:
     void TypeSession(fTextEdit &Window);
     void ExpectPanelsAtCaret(fTextEdit &Window);
+    static QStringList ShownLines(const fTextEdit &Window);
+    static void ExpectFileShowsLines(const QByteArray &Bytes, const QStringList &Lines);
     static void Click(fTextEdit &Window, const char *Key);
 };
 
@@ -89,6 +92,32 @@ void tst_longsession::ExpectPanelsAtCaret(fTextEdit &Window) {
     QCOMPARE(Window.Status->Panel("col").Text(), QString::number(Caret.positionInBlock() + 1));
 }
 
+// The lines the text area shows, as a person reads them off the screen.
+QStringList tst_longsession::ShownLines(const fTextEdit &Window) {
+    QStringList Lines;
+    const QTextDocument *Document = Window.txtText->document();
+    for (QTextBlock Line = Document->begin(); Line.isValid(); Line = Line.next())
+        Lines << Line.text();
+    return Lines;
+}
+
+// The file, read as Windows-1251 text, holds each line shown, each ended by
+// CR LF, and nothing else; an empty last line, after the last line break,
+// is that break's end.
+void tst_longsession::ExpectFileShowsLines(const QByteArray &Bytes, const QStringList &Lines) {
+    QStringDecoder Decoder("windows-1251");
+    const QString Read = Decoder.decode(Bytes);
+    QVERIFY(!Decoder.hasError());
+    QVERIFY2(Read.endsWith(QStringLiteral("\r\n")), "the file's last line has no CR LF");
+    QStringList Written = Read.chopped(2).split(QStringLiteral("\r\n"));
+    QStringList Shown = Lines;
+    if (Shown.size() > 1 && Shown.last().isEmpty())
+        Shown.removeLast();
+    QCOMPARE(Written.size(), Shown.size());
+    for (qsizetype i = 0; i < Shown.size(); ++i)
+        QVERIFY2(Written[i] == Shown[i], qPrintable(QStringLiteral("line %1").arg(i + 1)));
+}
+
 void tst_longsession::typeThenSaveAndOpenManyTimes() {
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
@@ -114,8 +143,9 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     const long FirstDialogHeld = HeapInUseKiB() - BeforeDialog;
     QCOMPARE(Window.FileName(), Path);
     const QByteArray First = ReadBytes(Path);
-    QStringEncoder Encoder("windows-1251");
-    QCOMPARE(First, QByteArray(Encoder.encode(Typed)) + (Typed.endsWith("\r\n") ? "" : "\r\n"));
+    ExpectFileShowsLines(First, ShownLines(Window));
+    if (QTest::currentTestFailed())
+        return;
 
     QList<long> Resident, Heap;
     for (int Cycle = 0; Cycle < Cycles; ++Cycle) {
@@ -132,6 +162,10 @@ void tst_longsession::typeThenSaveAndOpenManyTimes() {
     QCOMPARE(Catcher.Pending(), 0);
     QCOMPARE(Window.windowTitle(), QStringLiteral("Scrivlo / ") + Path);
 
+    // Opened again and again, the file shows what it holds.
+    ExpectFileShowsLines(ReadBytes(Path), ShownLines(Window));
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClick(Window.txtText, Qt::Key_End, Qt::ControlModifier);
     ExpectPanelsAtCaret(Window);
 

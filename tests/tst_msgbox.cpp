@@ -1,4 +1,5 @@
 #include "dialogcatcher.h"
+#include "pending.h"
 #include "platform/controls/msgbox.h"
 #include "testmain.h"
 
@@ -34,6 +35,11 @@ void tst_msgbox::styles_data() {
                                   << int(QMessageBox::Yes) << int(vbYes);
     QTest::newRow("question no") << 36 << int(QMessageBox::Question) << YesNo
                                  << int(QMessageBox::No) << int(vbNo);
+    const QStringList YesNoCancel = {"Yes", "No", "Cancel"};
+    QTest::newRow("question no, or cancel")
+        << 35 << int(QMessageBox::Question) << YesNoCancel << int(QMessageBox::No) << int(vbNo);
+    QTest::newRow("question cancelled") << 35 << int(QMessageBox::Question) << YesNoCancel
+                                        << int(QMessageBox::Cancel) << int(vbCancel);
 }
 
 void tst_msgbox::styles() {
@@ -61,12 +67,12 @@ void tst_msgbox::yesNoAnswersOnlyThroughButtons() {
     DialogCatcher Catcher;
     bool StillOpenAfterEscape = false, StillOpenAfterClose = false;
     Catcher.Expect([&](QDialog *Dialog) {
-        // Each time a while in which the box must not close.
+        // Each time all the box was asked to do is done, and it is open.
         QTest::keyClick(Dialog, Qt::Key_Escape);
-        QTest::qWait(50);
+        HandlePending();
         StillOpenAfterEscape = Dialog->isVisible();
         Dialog->close();
-        QTest::qWait(50);
+        HandlePending();
         StillOpenAfterClose = Dialog->isVisible();
         qobject_cast<QMessageBox *>(Dialog)->button(QMessageBox::No)->click();
     });

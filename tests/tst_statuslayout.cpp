@@ -1,9 +1,14 @@
 #include "editor/fTextEdit.h"
+#include "memoryuse.h"
+#include "pending.h"
 #include "testmain.h"
 
+#include <QBackingStore>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
+#include <qpa/qplatformbackingstore.h>
 
 #include <algorithm>
 
@@ -23,6 +28,8 @@ private slots:
     void panelDrawsItsTextAsALabel_data();
     void panelDrawsItsTextAsALabel();
     void typedPanelsShowAsPainted();
+    void typingAlongALineHoldsNoMoreMemory();
+    void panelsShowSharpOnAScreenOfAnotherScale();
 
 private:
     fTextEdit *Window = nullptr;
@@ -102,8 +109,8 @@ void tst_statuslayout::textOfTheSameWidthMovesNothing() {
     for (const StatusPanel &Panel : Status->Panels())
         Before << Panel.Widget()->geometry();
     Status->Panel(QStringLiteral("col")).SetText(QStringLiteral("34"));
-    // A while in which nothing may move.
-    QTest::qWait(20);
+    // Once the layout has done what the new text asked of it, nothing moved.
+    HandlePending();
     for (int i = 0; i < Status->Panels().size(); ++i)
         QCOMPARE(Status->Panels()[i].Widget()->geometry(), Before[i]);
     // A wider text widens its panel, at the filler's cost.
@@ -192,6 +199,70 @@ void tst_statuslayout::typedPanelsShowAsPainted() {
                  qPrintable(Keys));
     }
     QCOMPARE(Window->Status->Panel(QStringLiteral("col")).Text(), QStringLiteral("27"));
+}
+
+// Typing along a line shows a new column at every key: what the panels
+// keep of what they drew stays bounded, however many columns were shown.
+void tst_statuslayout::typingAlongALineHoldsNoMoreMemory() {
+    QVERIFY(QTest::qWaitForWindowActive(Window));
+    Window->txtText->setFocus();
+    const auto Type = [this](int Keys) {
+        for (int i = 0; i < Keys; ++i) {
+            QTest::keyClick(Window->txtText, 'x');
+            // Each column is shown, as a person typing sees it.
+            HandlePending();
+        }
+    };
+    Type(100);
+    const long Before = HeapInUseKiB();
+    Type(600);
+    const long Grown = HeapInUseKiB() - Before;
+    QCOMPARE(Window->Status->Panel(QStringLiteral("col")).Text(), QStringLiteral("701"));
+    qInfo("heap in use grew by %ld KiB over 600 keys along a line", Grown);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The text area's own growth (its undo steps) comes to some 130 KiB;
+    // the column panel's drawings, each kept with the paint engine Qt keeps
+    // beside it, grew by 3 MiB over these 600 keys.
+    QVERIFY2(Grown < 500, "the panels keep every column they showed");
+#endif
+}
+
+// Moved to a screen of another scale, the panels show their texts drawn
+// for that screen's pixels, as a label there shows them, not the pictures
+// drawn for the screen they came from, enlarged.
+void tst_statuslayout::panelsShowSharpOnAScreenOfAnotherScale() {
+    const QList<QScreen *> Screens = QGuiApplication::screens();
+    QScreen *Other = nullptr;
+    for (QScreen *Screen : Screens)
+        if (Screen->devicePixelRatio() != Window->screen()->devicePixelRatio())
+            Other = Screen;
+    if (Other == nullptr)
+        QSKIP("one scale on every screen: run with two screens of different scales");
+    StatusPanel &Panel = Window->Status->Panel(QStringLiteral("col"));
+    Panel.SetText(QStringLiteral("12"));
+    HandlePending();
+    // Shown on the first screen, then on the other.
+    QCOMPARE(Window->backingStore()->handle()->toImage().size(), Window->size());
+    Window->move(Other->geometry().topLeft() + QPoint(20, 20));
+    QTRY_COMPARE(Window->screen(), Other);
+    QTRY_COMPARE(Window->devicePixelRatio(), Other->devicePixelRatio());
+    HandlePending();
+    platform::PanelLabel *Shown = Panel.Widget();
+    QLabel Plain(Shown->Text(), Window->Status);
+    Plain.setFrameStyle(Shown->frameStyle());
+    Plain.setTextFormat(Qt::PlainText);
+    Plain.setAutoFillBackground(true);
+    Plain.setContentsMargins(Shown->contentsMargins());
+    Plain.setGeometry(Shown->geometry());
+    const QImage Expected = Plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // What the window shows where the panel stands, in the screen's pixels:
+    // the window's own picture, as the platform shows it.
+    const qreal Ratio = Other->devicePixelRatio();
+    const QRect Where(Shown->mapTo(Window, QPoint(0, 0)) * Ratio, Shown->size() * Ratio);
+    const QImage Seen = Window->backingStore()->handle()->toImage().copy(Where).convertToFormat(
+        QImage::Format_RGB32);
+    QCOMPARE(Seen.size(), Expected.size());
+    QVERIFY(Seen == Expected);
 }
 
 SCRIVLO_TEST_MAIN(tst_statuslayout)

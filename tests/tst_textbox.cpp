@@ -227,9 +227,9 @@ void tst_textbox::scrollPositionInPixels() {
     }
 }
 
-// A glyph wider than a column puts the caret between columns; moving it on
-// past the right edge still scrolls the text only by whole ones, with the
-// caret in view, and so do End and Home.
+// A glyph of another width than a column's puts the caret between columns;
+// moving it on past the right edge still scrolls the text only by whole
+// ones, with the caret in view, and so do End and Home.
 void tst_textbox::otherGlyphWidthsScrollByColumns() {
     Box->resize(405, 200);
     const int Shown = Box->viewport()->width();

@@ -28,6 +28,7 @@ private slots:
     void imagesAtOtherRatiosAreScaled();
     void maskColourIsTransparent();
     void panels();
+    void smallestWindowShowsEverything_data();
     void smallestWindowShowsEverything();
     void buttonClickReachesHandler();
 
@@ -278,12 +279,25 @@ void tst_window::panels() {
         QCOMPARE(Panels[i].Text(), Texts[i]);
 }
 
+void tst_window::smallestWindowShowsEverything_data() {
+    QTest::addColumn<QString>("Text");
+    QTest::addColumn<QString>("Row");
+    QTest::addColumn<QString>("Col");
+    // The longest column number the size limit allows, and "Modified".
+    QTest::newRow("longest column") << QString(fTextEdit::MaxText - 3, u'x') << "1"
+                                    << "29998";
+    // Row and column both of five digits, within the limit too.
+    QTest::newRow("five-digit row and column")
+        << QStringLiteral("\r\n").repeated(9999) + QString(9999, u'x') << "10000"
+        << "10000";
+}
+
 void tst_window::smallestWindowShowsEverything() {
-    // The longest row and column numbers the size limit allows, and
-    // "Modified".
-    Window->txtText->SetText(QString(fTextEdit::MaxText - 3, u'x'));
+    QFETCH(QString, Text);
+    Window->txtText->SetText(Text);
     QTest::keyClick(Window->txtText, Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(Window->Status->Panel(QStringLiteral("col")).Text(), QStringLiteral("29998"));
+    QTEST(Window->Status->Panel(QStringLiteral("row")).Text(), "Row");
+    QTEST(Window->Status->Panel(QStringLiteral("col")).Text(), "Col");
     Window->resize(120, 90);
     QTRY_COMPARE(Window->size(), Window->minimumSize());
     QVERIFY(Window->width() < 505 && Window->height() < 307);
@@ -299,12 +313,15 @@ void tst_window::smallestWindowShowsEverything() {
     const auto *Extension = Window->Toolbar->findChild<QToolButton *>("qt_toolbar_ext_button");
     QVERIFY(Extension != nullptr);
     QVERIFY2(!Extension->isVisible(), "the bar folds buttons into its menu");
-    // Every panel in the bar, its text whole within its frame.
+    // Every panel in the bar, its text whole within its frame and half an
+    // "x" off it on either side, as a label shows it.
     const QRect Status = Window->Status->rect();
     for (const platform::StatusPanel &Panel : Window->Status->Panels()) {
         const QWidget *Label = Panel.Widget();
         QVERIFY2(Status.contains(Label->geometry()), qPrintable(Panel.Text()));
-        const int Needed = Label->fontMetrics().horizontalAdvance(Panel.Text()) +
+        const QFontMetrics Metrics = Label->fontMetrics();
+        const int Needed = Metrics.horizontalAdvance(Panel.Text()) +
+                           Metrics.horizontalAdvance(QLatin1Char('x')) +
                            Label->contentsMargins().left() + Label->contentsMargins().right();
         QVERIFY2(Label->width() >= Needed, qPrintable(Panel.Text()));
     }

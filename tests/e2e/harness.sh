@@ -156,16 +156,13 @@ start_openbox() {
   note "openbox runs"
 }
 
-# start_session_bus: a session bus of the scenario's own, on which the
-# accessibility bus starts when the program asks for it, as on a desktop
-# with a screen reader running.
+# start_session_bus: the program talks to assistive tools on the
+# scenario's session bus (the runner gives every scenario one of its own)
+# from its start, as on a desktop with a screen reader running; the
+# accessibility bus starts on it when the program asks for it.
 start_session_bus() {
-  local fifo=$SCENARIO_DIR/busfd address
-  mkfifo "$fifo"
-  start_helper dbus dbus-daemon --session --nofork --print-address=3 3<>"$fifo"
-  read -r -t 20 address <"$fifo" || fail "the session bus did not start"
-  rm -f "$fifo"
-  export DBUS_SESSION_BUS_ADDRESS=$address QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "the scenario has no session bus"
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
 # screen_reader VERB: what atspi_tree.py VERB reads of the program.
@@ -255,10 +252,12 @@ expect_caption() {
   shot "caption"
 }
 
-# click_at X Y: a left click at a point of the main window.
+# click_at X Y: a left click at a point of the main window. The X server
+# hands the program its input in the order it was sent, so the keys typed
+# next come after the click; each step that looks at what an action did
+# waits for it.
 click_at() {
   xdotool mousemove --window "$WINDOW" "$1" "$2" click 1
-  sleep 0.1
 }
 
 # click_button KEY: a click on the tool bar image of the button KEY.
@@ -288,12 +287,10 @@ type_text() {
     xdotool type --delay 300 -- "$char"
   done
   [ -z "$run" ] || xdotool type --delay 30 -- "$run"
-  sleep 0.1
 }
 
 press() {
   xdotool key --delay 60 "$@"
-  sleep 0.1
 }
 
 # expect_text EXPECTED [SECONDS]: selects the whole text and copies it,
@@ -377,7 +374,6 @@ in_file_dialog() {
 # close_window: asks the window to close, as its title bar's close button.
 close_window() {
   "$SCRIVLO_CLOSE" "$WINDOW" || fail "could not ask the window to close"
-  sleep 0.1
 }
 
 # start_helper NAME COMMAND...: starts a server a scenario needs (its own X

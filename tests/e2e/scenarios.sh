@@ -4,12 +4,18 @@
 LATIN='Plain text, 123 (ok)'
 CYRILLIC='Привет, мир! Ёё Жж'
 
-# expect_file_bytes FILE TEXT: FILE holds exactly TEXT in Windows-1251.
+# expect_file_bytes FILE TEXT [SECONDS]: waits until FILE holds exactly TEXT
+# in Windows-1251, as a save the program was just asked for writes it.
 expect_file_bytes() {
-  local file=$1 expected=$2
-  [ -f "$file" ] || fail "$file was not written"
-  cmp -s "$file" <(printf '%s' "$expected" | iconv -f UTF-8 -t WINDOWS-1251) ||
-    fail "$file holds $(wc -c <"$file") bytes, not the $(printf '%s' "$expected" | iconv -f UTF-8 -t WINDOWS-1251 | wc -c) expected: $(od -An -c "$file" | head -3)"
+  local file=$1 expected=$2 limit=${3:-10}
+  local deadline=$((SECONDS + limit))
+  until [ -f "$file" ] && cmp -s "$file" <(printf '%s' "$expected" | iconv -f UTF-8 -t WINDOWS-1251); do
+    if [ $SECONDS -ge $deadline ]; then
+      [ -f "$file" ] || fail "$file was not written"
+      fail "$file holds $(wc -c <"$file") bytes, not the $(printf '%s' "$expected" | iconv -f UTF-8 -t WINDOWS-1251 | wc -c) expected: $(od -An -c "$file" | head -3)"
+    fi
+    sleep 0.05
+  done
   note "$file holds the expected $(wc -c <"$file") bytes"
 }
 
@@ -54,14 +60,20 @@ scenario_restore_resized_window() {
   xdotool windowsize --sync "$WINDOW" 700 450
   xdotool windowmap --sync "$WINDOW"
   wait_wm_state Normal
-  sleep 0.3
-  shot "restored"
   geometry=$(xdotool getwindowgeometry "$WINDOW" | sed -n 's/^ *Geometry: //p')
   [ "$geometry" = 700x450 ] || fail "the restored window is $geometry, expected 700x450"
-  import -window "$WINDOW" "$SCENARIO_DIR/restored.png"
-  after=$(text_area_margins "$SCENARIO_DIR/restored.png")
+  # Shown again, the window lays its text area out and paints it.
+  local deadline=$((SECONDS + 10))
+  while import -window "$WINDOW" "$SCENARIO_DIR/restored.png" &&
+    after=$(text_area_margins "$SCENARIO_DIR/restored.png") && [ "$after" != "$before" ]; do
+    [ $SECONDS -lt $deadline ] ||
+      fail "the restored text area stands $after px from the right and bottom edges, $before at start"
+    sleep 0.05
+  done
+  [ "$after" = "$before" ] ||
+    fail "the restored text area stands $after px from the right and bottom edges, $before at start"
+  shot "restored"
   note "text area margins after the restore: $after"
-  [ "$after" = "$before" ] || fail "the restored text area stands $after px from the right and bottom edges, $before at start"
 }
 
 scenario_typing_latin_cyrillic() {
@@ -414,8 +426,7 @@ scenario_box_over_window_after_open() {
   head -c 29998 /dev/zero | tr '\0' 'x' >"$DOCS/big.txt"
   start_scrivlo
   # Away from the screen's centre, where a box without a parent opens.
-  xdotool windowmove "$WINDOW" 20 30
-  sleep 0.3
+  xdotool windowmove --sync "$WINDOW" 20 30
   expect_own_icon "$WINDOW"
   click_button open
   in_file_dialog 'Edit file' big.txt
@@ -483,7 +494,15 @@ scenario_wayland_smoke() {
     sleep 0.1
   done
   note "Wayland: $(grep -o 'set_title(.*)' "$log" | head -1), $(grep -o 'set_app_id(.*)' "$log" | head -1)"
-  sleep 1
+  # The compositor shows a frame of the titled window (it answers the
+  # frame the program asked for), and the program lives on after it.
+  deadline=$((SECONDS + 20))
+  until awk '/xdg_toplevel@[0-9]*\.set_title\(/ { titled = 1 } titled && /wl_callback@[0-9]*\.done\(/ { shown = 1 }
+      END { exit !shown }' "$log"; do
+    expect_running
+    [ $SECONDS -lt $deadline ] || fail "the compositor showed no frame of the window within 20s"
+    sleep 0.1
+  done
   expect_running
   kill "$SCRIVLO_PID"
   wait_exit
@@ -499,13 +518,16 @@ scenario_save_as_fits_at_scale_2() {
   local dialog
   dialog=$(wait_window '^Save File As \.\.\.$')
   wait_focus "$dialog"
-  sleep 0.5
+  # Once it stands where the program puts it, the whole dialog is on the screen.
+  local x y w h deadline=$((SECONDS + 10))
+  until read -r x y w h < <(window_rect "$dialog") &&
+    [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 800 ]; do
+    [ $SECONDS -lt $deadline ] ||
+      fail "the Save As dialog (${w}x${h}+$x+$y) does not fit the 1280x800 screen"
+    sleep 0.05
+  done
   shot "save-as-dialog"
-  local x y w h
-  read -r x y w h < <(window_rect "$dialog")
   note "the Save As dialog is ${w}x${h}+$x+$y on the 1280x800 screen"
-  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1280 ] && [ $((y + h)) -le 800 ] ||
-    fail "the Save As dialog (${w}x${h}+$x+$y) does not fit the 1280x800 screen"
   expect_owned_by_window "$dialog"
   press Escape
   wait_gone '^Save File As \.\.\.$'
@@ -636,24 +658,33 @@ scenario_fixed_grey_texts_read_under_any_style() {
     start_scrivlo
     type_text 'hello'
     press Return
-    sleep 0.3
-    local picture=$SCENARIO_DIR/style-$style.png
-    import -window root "$picture"
-    checked=0
-    while IFS=$sep read -r role name x y w h; do
-      { [ "$role" = label ] && [ -n "$name" ]; } || [ "$role" = image ] || continue
-      # Inside the panel's frame.
-      local measured
-      measured=$("$here/contrast.py" "$picture" $((x + 2)) $((y + 2)) $((w - 4)) $((h - 4)))
-      read -r background ratio differing <<<"$measured"
-      note "$style: $role '$name' text on $background at $ratio:1 ($differing pixels)"
-      [ "$differing" -gt 3 ] || fail "$style: the $role '$name' shows no text"
-      awk -v r="$ratio" 'BEGIN { exit !(r >= 4.5) }' ||
-        fail "$style: the $role '$name' reads at $ratio:1 on $background"
-      checked=$((checked + 1))
-    done < <(screen_reader extents | tr '\t' "$sep")
-    # The ruler and the panels Modified, Row, its number, Col and its number.
-    [ "$checked" -eq 6 ] || fail "$style: $checked texts on the fixed grey found, expected 6"
+    local picture=$SCENARIO_DIR/style-$style.png blank deadline=$((SECONDS + 10))
+    # Until the program has shown the keys' row and column: the ruler and
+    # the panels Modified, Row, its number, Col and its number, each with
+    # its text painted.
+    while :; do
+      import -window root "$picture"
+      checked=0 blank=
+      while IFS=$sep read -r role name x y w h; do
+        { [ "$role" = label ] && [ -n "$name" ]; } || [ "$role" = image ] || continue
+        # Inside the panel's frame.
+        local measured
+        measured=$("$here/contrast.py" "$picture" $((x + 2)) $((y + 2)) $((w - 4)) $((h - 4)))
+        read -r background ratio differing <<<"$measured"
+        if [ "$differing" -le 3 ]; then
+          blank="the $role '$name' shows no text"
+          continue
+        fi
+        note "$style: $role '$name' text on $background at $ratio:1 ($differing pixels)"
+        awk -v r="$ratio" 'BEGIN { exit !(r >= 4.5) }' ||
+          fail "$style: the $role '$name' reads at $ratio:1 on $background"
+        checked=$((checked + 1))
+      done < <(screen_reader extents | tr '\t' "$sep")
+      [ -n "$blank" ] || [ "$checked" -ne 6 ] || break
+      [ $SECONDS -lt $deadline ] ||
+        fail "$style: ${blank:-$checked texts on the fixed grey found, expected 6}"
+      sleep 0.05
+    done
     kill -KILL "$SCRIVLO_PID"
     wait "$SCRIVLO_PID" 2>/dev/null || true
     SCRIVLO_PID=
@@ -733,12 +764,14 @@ scenario_smallest_window_shows_everything() {
   [ -n "$hints" ] || fail "the window names no smallest size: $(xprop -id "$WINDOW" WM_NORMAL_HINTS)"
   note "smallest size: $hints"
   xdotool windowsize --sync "$WINDOW" 120 90 || true
-  sleep 0.5
+  # The window manager keeps the window at its smallest size.
+  local x y w h deadline=$((SECONDS + 10))
+  until read -r x y w h < <(window_rect "$WINDOW") && [ "$w by $h" = "$hints" ]; do
+    [ "${w}x${h}" != 120x90 ] || fail "the window became 120x90"
+    [ $SECONDS -lt $deadline ] || fail "the window is ${w}x$h, its smallest size $hints"
+    sleep 0.05
+  done
   shot "smallest"
-  local x y w h
-  read -r x y w h < <(window_rect "$WINDOW")
-  [ "${w}x${h}" != 120x90 ] || fail "the window became 120x90"
-  [ "$w by $h" = "$hints" ] || fail "the window is ${w}x$h, its smallest size $hints"
   local sep=$'\037' role name bx by bw bh buttons=0 panels=0
   while IFS=$sep read -r role name bx by bw bh; do
     case $role in
