@@ -18,6 +18,10 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral(SCRIVLO_APP_ID));
     QGuiApplication::setDesktopFileName(QStringLiteral(SCRIVLO_APP_ID));
     fTextEdit Window;
+    // Before the window takes keys: a text a stopped run left unsaved is
+    // offered back first.
+    Window.OfferUnsavedText();
+    Window.KeepUnsavedText();
     Window.show();
     return QApplication::exec();
 }
