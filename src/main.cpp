@@ -1,4 +1,5 @@
 #include "editor/fTextEdit.h"
+#include "platform/stops.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char *argv[]) {
     // offered back first.
     Window.OfferUnsavedText();
     Window.KeepUnsavedText();
+    platform::CatchStops(&Window, [&Window] { Window.UpdateUnsavedCopy(true); });
     Window.show();
     return QApplication::exec();
 }

@@ -2,7 +2,6 @@
 
 #include "platform/controls/msgbox.h"
 #include "platform/files/statefolder.h"
-#include "platform/stops.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -80,7 +79,6 @@ void fTextEdit::KeepUnsavedText() {
             // written tries again.
         }
     });
-    platform::CatchStops(this, [this] { UpdateUnsavedCopy(true); });
 }
 
 // On the key path: no more than a look at the timer.
@@ -122,10 +120,10 @@ void fTextEdit::UpdateUnsavedCopy(bool Stopping) {
 }
 
 void fTextEdit::DropUnsavedCopy() {
-    if (tmrUnsaved == nullptr)
-        return;
-    tmrUnsaved->stop();
-    tmrDurable->stop();
+    if (tmrUnsaved != nullptr) {
+        tmrUnsaved->stop();
+        tmrDurable->stop();
+    }
     Unsaved.Remove();
 }
 
