@@ -633,6 +633,9 @@ scenario_fixed_grey_texts_read_under_any_style() {
   local style sep=$'\037' role name x y w h checked
   for style in Fusion Adwaita Adwaita-Dark; do
     export QT_STYLE_OVERRIDE=$style
+    # Each run is killed with its text unsaved: the next would be offered
+    # that text back.
+    export XDG_STATE_HOME=$SCENARIO_DIR/state-$style
     start_scrivlo
     type_text 'hello'
     press Return
@@ -779,6 +782,8 @@ scenario_save_past_file_size_limit() {
   printf '%s' "$pasted" | xclip -selection clipboard -i
   click_text_end
   press ctrl+v
+  # The copy of the unsaved text is past the limit too: told once.
+  answer_box Return
   click_button save
   answer_box Return
   expect_running
