@@ -2,6 +2,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "platform/files/recovery.h"
+#include "platform/stops.h"
 #include "testfiles.h"
 #include "testmain.h"
 
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 // The copy of unsaved text: its bytes, the lock that keeps it from other
@@ -37,6 +39,7 @@ private slots:
     void copyGoesWhenTextIsSafe_data();
     void copyGoesWhenTextIsSafe();
     void quitAsksAsClosingDoes();
+    void lostWaylandConnectionKeepsAll();
 
 private:
     // The names of the copies in the state folder.
@@ -418,6 +421,29 @@ void tst_recovery::quitAsksAsClosingDoes() {
              "File 'New document' was changed.\nDo you want to save it ?");
     QVERIFY(Window->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(Copies().size(), 1, 2000);
+}
+
+// Qt's Wayland client ends the program from its reader thread with
+// _exit(1), right after its warning; the text typed up to then is kept.
+// In a child, which is not shown, as the fork leaves the painting thread
+// behind.
+void tst_recovery::lostWaylandConnectionKeepsAll() {
+    const ChildProcess::Outcome Child = ChildProcess::Run([this] {
+        Window = std::make_unique<fTextEdit>();
+        Window->KeepUnsavedText();
+        platform::CatchStops(Window.get(), [this] { Window->UpdateUnsavedCopy(true); });
+        QTest::keyClicks(Window->txtText, QStringLiteral("typed a moment ago"));
+        std::thread Reader([] {
+            qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+            ::_exit(1);
+        });
+        Reader.detach();
+        QTest::qWait(5000);
+    });
+    QVERIFY2(Child.ExitCode == 1, qPrintable(Child.Output));
+    std::vector<platform::LeftCopy> Left = platform::FindLeftCopies();
+    QCOMPARE(Left.size(), size_t(1));
+    QCOMPARE(Left[0].Copy.Text, "typed a moment ago");
 }
 
 SCRIVLO_TEST_MAIN(tst_recovery)

@@ -6,9 +6,12 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace platform {
@@ -21,6 +24,14 @@ int Wake[2] = {-1, -1};
 QPointer<QObject> Keeper;
 std::function<void()> Keep;
 bool Kept = false;
+QtMessageHandler PassOn = nullptr;
+// The display connection's reader thread waits here while the main thread
+// brings the copy up to date.
+std::mutex KeptLock;
+std::condition_variable KeptDone;
+bool KeptThere = false;
+// Read from the pipe: no signal, the display connection is lost.
+constexpr char LostDisplay = 0;
 
 void Caught(int Signal) {
     const int Saved = errno;
@@ -31,17 +42,39 @@ void Caught(int Signal) {
 }
 
 void KeepOnce() {
-    if (Kept || Keeper.isNull())
+    if (!Kept && !Keeper.isNull()) {
+        Kept = true;
+        Keep();
+    }
+    const std::lock_guard<std::mutex> Hold(KeptLock);
+    KeptThere = true;
+    KeptDone.notify_all();
+}
+
+bool InMainThread() {
+    const QCoreApplication *App = QCoreApplication::instance();
+    return App != nullptr && QThread::currentThread() == App->thread();
+}
+
+// Qt's Wayland client ends the program with _exit() from the thread that
+// reads the compositor's messages, right after it says why; nothing runs
+// after that. Its message is the one moment left: that thread asks the
+// main thread to bring the copy up to date and waits for it, a while at
+// most, as the main thread may itself wait for the lost compositor.
+void WatchMessages(QtMsgType Type, const QMessageLogContext &Context, const QString &Message) {
+    if (PassOn != nullptr)
+        PassOn(Type, Context, Message);
+    if (!Message.startsWith(QLatin1String("The Wayland connection broke")) || InMainThread())
         return;
-    Kept = true;
-    Keep();
+    [[maybe_unused]] const ssize_t Wrote = ::write(Wake[1], &LostDisplay, 1);
+    std::unique_lock<std::mutex> Hold(KeptLock);
+    KeptDone.wait_for(Hold, std::chrono::seconds(3), [] { return KeptThere; });
 }
 
 // exit() with the window still there: the display connection was lost.
 // The text is read only from the thread that owns the window.
 void KeepAtExit() {
-    const QCoreApplication *App = QCoreApplication::instance();
-    if (App != nullptr && QThread::currentThread() == App->thread())
+    if (InMainThread())
         KeepOnce();
 }
 
@@ -61,7 +94,8 @@ void ReadStop() {
     if (::read(Wake[0], &Number, 1) != 1)
         return;
     KeepOnce();
-    EndBy(Number);
+    if (Number != LostDisplay)
+        EndBy(Number);
 }
 
 } // namespace
@@ -72,6 +106,7 @@ void CatchStops(QObject *Owner, std::function<void()> BeforeStop) {
     std::atexit(KeepAtExit);
     if (::pipe2(Wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
+    PassOn = qInstallMessageHandler(WatchMessages);
     auto *Notifier = new QSocketNotifier(Wake[0], QSocketNotifier::Read, Owner);
     QObject::connect(Notifier, &QSocketNotifier::activated, Owner, ReadStop);
     struct sigaction Action = {};

@@ -12,9 +12,11 @@ namespace platform {
 // dialog shown over it) call BeforeStop, and the process then ends by the
 // same signal, with the exit status it would have had. The signal handler
 // only writes the signal's number to a pipe that the loop watches.
-// BeforeStop is also called when the process ends through exit() from the
-// main thread while Owner lives: Qt ends the program so when its display
-// connection is lost. It runs at most once. Called once, by the program.
+// BeforeStop is also called when the display connection is lost while
+// Owner lives: on X11 Qt ends the program through exit() from the main
+// thread, on Wayland through _exit() from its reader thread once it has
+// said why, which is waited on until BeforeStop is done. It runs at most
+// once. Called once, by the program.
 void CatchStops(QObject *Owner, std::function<void()> BeforeStop);
 
 } // namespace platform
