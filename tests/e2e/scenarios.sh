@@ -911,8 +911,8 @@ expect_restored() {
   [ -z "$(unsaved_copies)" ] || fail "closing with No left $(unsaved_copies)"
 }
 
-# Stops the program can catch, a message box open at one of them, and the
-# X server gone under it: all that was typed comes back, the signals end
+# Stops the program can catch, a message box or the Open dialog open at
+# one of them, and the X server gone under it: all that was typed comes back, the signals end
 # the program with their usual status.
 scenario_unsaved_text_after_caught_stops() {
   start_openbox
@@ -940,6 +940,18 @@ scenario_unsaved_text_after_caught_stops() {
   wait_exit
   [ "$EXIT_STATUS" = 143 ] || fail "SIGTERM with a box open ended the program with $EXIT_STATUS"
   expect_restored 'with a box open'
+
+  start_scrivlo
+  click_text_end
+  type_text 'with the dialog open'
+  click_button open
+  # The text is not given up until a file is opened.
+  answer_box n
+  wait_window '^Edit file$' >/dev/null
+  kill -TERM "$SCRIVLO_PID"
+  wait_exit
+  [ "$EXIT_STATUS" = 143 ] || fail "SIGTERM with the Open dialog open ended the program with $EXIT_STATUS"
+  expect_restored 'with the dialog open'
 
   local own_display=$DISPLAY
   private_display 1024x768
