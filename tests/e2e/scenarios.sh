@@ -1049,3 +1049,43 @@ scenario_unsaved_text_given_up_or_bad() {
   expect_file_bytes "$DOCS/nostate.txt" $'no state folder\r\n'
   [ "$(cat "$XDG_STATE_HOME/scrivlo")" = mine ] || fail "the file in the state folder's place changed"
 }
+
+# Typing on for 35 s: the copy is written about once a second, and made
+# durable (its bytes and its folder synced) once, some 30 s after its
+# first version: no oftener, and no later.
+scenario_unsaved_text_synced_every_30s() {
+  start_openbox
+  local trace=$SCENARIO_DIR/strace.log tracer child log=$SCENARIO_DIR/typed.log typist_pid
+  cp "$SCRIVLO" "$DOCS/scrivlo"
+  (cd "$DOCS" && exec strace -f -qq -y -e trace=fsync,fdatasync,renameat,renameat2,linkat -o "$trace" \
+    ./scrivlo >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  tracer=$!
+  local deadline=$((SECONDS + 20))
+  until child=$(pgrep -P "$tracer" -x scrivlo); do
+    [ $SECONDS -lt $deadline ] || fail "the program did not start under strace"
+    sleep 0.05
+  done
+  SCRIVLO_PID=$child
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  wait_painted "$WINDOW"
+  wait_focus "$WINDOW"
+  : >"$log"
+  typist "$log" &
+  typist_pid=$!
+  sleep 35
+  kill -TERM "$typist_pid"
+  wait "$typist_pid" || true
+  local state=$XDG_STATE_HOME/scrivlo writes datasyncs syncs
+  # A version takes the copy's name by a rename, or by a link for the
+  # first; the copy's file is named in the trace as the new file it was.
+  writes=$(grep -cE "(renameat2?|linkat)\(.*, \"unsaved-[A-Za-z0-9]+\"(, [A-Z_]+)?\) = 0" "$trace" || true)
+  datasyncs=$(grep -c "fdatasync([0-9]*<$state/" "$trace" || true)
+  syncs=$(grep -c "fsync([0-9]*<$state>)" "$trace" || true)
+  note "35 s of typing: $writes versions written, $datasyncs synced, the folder synced $syncs times"
+  [ "$writes" -ge 25 ] || fail "only $writes versions of the copy in 35 s of typing"
+  [ "$datasyncs" -eq 1 ] && [ "$syncs" -eq 1 ] ||
+    fail "the copy was synced $datasyncs times and its folder $syncs times in 35 s: $(grep sync "$trace" | head -5)"
+  kill -KILL "$SCRIVLO_PID"
+  wait "$tracer" 2>/dev/null || true
+  SCRIVLO_PID=
+}
