@@ -248,6 +248,9 @@ struct Windows {
     const QByteArray Bytes = QStringEncoder("windows-1251").encode(Text600);
 
     Windows() {
+        // The editor as the program runs it: every change of the text
+        // looks at the timer that writes its copy.
+        Editor.KeepUnsavedText();
         Floor.Text->setFont(EditorFont());
         Floor.Text->setLineWrapMode(QPlainTextEdit::NoWrap);
         Design.Text->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -641,6 +644,8 @@ int main(int argc, char *argv[]) {
     }
     QTemporaryDir Dir;
     Folder = &Dir;
+    // The copies of the unsaved text go to the benchmark's own folder.
+    qputenv("XDG_STATE_HOME", QFile::encodeName(Dir.path()));
     bool Holds = true;
     {
         Windows W;

@@ -275,6 +275,8 @@ pid_t Launch(const Program &P, const std::string &Home) {
         setpgid(0, 0);
         setenv("HOME", Home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (Home + "/.config").c_str(), 1);
+        // A copy of unsaved text left by the last round would be offered.
+        setenv("XDG_STATE_HOME", (Home + "/.local/state").c_str(), 1);
         if (FILE *Null = std::fopen("/dev/null", "w")) {
             dup2(fileno(Null), 1);
             dup2(fileno(Null), 2);

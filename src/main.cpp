@@ -1,4 +1,5 @@
 #include "editor/fTextEdit.h"
+#include "platform/stops.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -18,6 +19,11 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral(SCRIVLO_APP_ID));
     QGuiApplication::setDesktopFileName(QStringLiteral(SCRIVLO_APP_ID));
     fTextEdit Window;
+    // Before the window takes keys: a text a stopped run left unsaved is
+    // offered back first.
+    Window.OfferUnsavedText();
+    Window.KeepUnsavedText();
+    platform::CatchStops(&Window, [&Window] { Window.UpdateUnsavedCopy(true); });
     Window.show();
     return QApplication::exec();
 }

@@ -88,6 +88,7 @@ void fTextEdit::SetDocument(const QString &FileName) {
     sFileName = FileName;
     SetChanged(false);
     ShowCaption();
+    DropUnsavedCopy();
 }
 
 void fTextEdit::PrintFile() {

@@ -8,6 +8,9 @@
 #include "platform/controls/textbox.h"
 #include "platform/controls/toolbar.h"
 #include "platform/files/identity.h"
+#include "platform/files/recovery.h"
+
+class QTimer;
 
 // The editor's one window: its components, the document state and every
 // handler, grouped by the file that holds them.
@@ -67,9 +70,26 @@ public:
     bool LoadText(const QString &FileName);
     bool SaveText(const QString &FileName);
 
+    // recovery.cpp: a copy of the text while it is not saved, so that a
+    // stop of the program loses none of it. At start, before the window is
+    // shown, a copy left by a run that stopped is offered back; from then
+    // on a changed text keeps its copy up to date, and a stop that can be
+    // caught brings it up to date first.
+    void OfferUnsavedText();
+    void KeepUnsavedText();
+    // Stopping: the program ends next, so the copy is made durable and
+    // nothing is asked.
+    void UpdateUnsavedCopy(bool Stopping);
+    // The text is saved or given up: its copy goes.
+    void DropUnsavedCopy();
+    // Where the copy is kept, once it is written.
+    QByteArray UnsavedCopyPath() const { return Unsaved.Where(); }
+
 protected:
     // commands.cpp: closing asks to save a changed text first.
     void Form_QueryUnload(bool &Cancel) override;
+    // recovery.cpp: the window closes with its text saved or given up.
+    void Form_Unload() override;
 
 private:
     // The document name while the document has no file.
@@ -92,10 +112,21 @@ private:
     // it since it was loaded or saved.
     bool MayWriteOver(const QString &FileName);
 
+    // recovery.cpp
+    void UnsavedText_Change();
+    void RestoreLeftCopy(platform::LeftCopy &Left);
+
     QString sFileName;
     bool bChanged = false;
     qint32 lCharWidth = 0;
     qint32 lHScrollPos = 0;
     // The document's file as it was last loaded or saved.
     platform::FileIdentity DiskIdentity;
+    // recovery.cpp: the copy of the unsaved text; a timer that writes it
+    // a moment after the first change since it was last written, another
+    // that makes the last version durable some time after it was written.
+    platform::UnsavedCopy Unsaved;
+    QTimer *tmrUnsaved = nullptr;
+    QTimer *tmrDurable = nullptr;
+    bool bUnsavedToldLost = false;
 };

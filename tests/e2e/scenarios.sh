@@ -655,6 +655,9 @@ scenario_fixed_grey_texts_read_under_any_style() {
   local style sep=$'\037' role name x y w h checked
   for style in Fusion Adwaita Adwaita-Dark; do
     export QT_STYLE_OVERRIDE=$style
+    # Each run is killed with its text unsaved: the next would be offered
+    # that text back.
+    export XDG_STATE_HOME=$SCENARIO_DIR/state-$style
     start_scrivlo
     type_text 'hello'
     press Return
@@ -812,6 +815,8 @@ scenario_save_past_file_size_limit() {
   printf '%s' "$pasted" | xclip -selection clipboard -i
   click_text_end
   press ctrl+v
+  # The copy of the unsaved text is past the limit too: told once.
+  answer_box Return
   click_button save
   answer_box Return
   expect_running
@@ -823,4 +828,297 @@ scenario_save_past_file_size_limit() {
   click_button new
   answer_box n
   expect_caption 'Scrivlo / New document'
+}
+
+# The copies of unsaved text the program keeps in the scenario's state
+# folder, one path a line.
+unsaved_copies() {
+  find "$XDG_STATE_HOME/scrivlo" -maxdepth 1 -name 'unsaved-*' 2>/dev/null | sort
+}
+
+# wait_copies COUNT [SECONDS]: waits until the state folder holds COUNT
+# copies of unsaved text.
+wait_copies() {
+  local count=$1 limit=${2:-5}
+  local deadline=$((SECONDS + limit))
+  until [ "$(unsaved_copies | grep -c .)" -eq "$count" ]; do
+    [ $SECONDS -lt $deadline ] || fail "$(unsaved_copies | grep -c .) copies of unsaved text, expected $count"
+    sleep 0.05
+  done
+}
+
+# start_scrivlo_offered KEY: starts the program where it finds a copy of
+# unsaved text: answers its question before the window shows.
+start_scrivlo_offered() {
+  launch_scrivlo
+  answer_box "$1"
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  wait_painted "$WINDOW"
+}
+
+# launch_scrivlo: starts the program as start_scrivlo does, and waits for
+# nothing; a copy of it that runs already is started again.
+launch_scrivlo() {
+  cmp -s "$SCRIVLO" "$DOCS/scrivlo" || cp "$SCRIVLO" "$DOCS/scrivlo"
+  (cd "$DOCS" && exec ./scrivlo >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  SCRIVLO_PID=$!
+}
+
+# read_text: the whole text as the clipboard gives it, copied as a user
+# copies it; the caret is left at the end.
+read_text() {
+  local file=$SCENARIO_DIR/clipboard.read deadline=$((SECONDS + 10))
+  xclip -selection clipboard -i </dev/null
+  press ctrl+a ctrl+c
+  until timeout 5 xclip -o -selection clipboard >"$file" 2>/dev/null && [ -s "$file" ]; do
+    [ $SECONDS -lt $deadline ] || fail "nothing could be copied of the text"
+    sleep 0.1
+  done
+  press ctrl+End
+  cat "$file"
+}
+
+# A person typing on, about ten letters a second, until told to stop: each
+# letter is logged with the time it was sent once the X server has it, and
+# a stop ends the typing only after the letter under way is logged.
+typist() {
+  local log=$1 stop= letters=abcdefghijklmnopqrstuvwxyz letter
+  trap 'stop=1' TERM
+  while [ -z "$stop" ]; do
+    letter=${letters:RANDOM%26:1}
+    xdotool type --delay 0 "$letter"
+    echo "$(date +%s%3N) $letter" >>"$log"
+    sleep 0.09
+  done
+}
+
+# The program killed at random moments while a person types: each start
+# offers the text back, never more than was typed, never garbled, and all
+# of it but at most the last 2 s of typing.
+scenario_unsaved_text_after_kill9() {
+  start_openbox
+  local run typed='' log=$SCENARIO_DIR/typed.log all sure restored killed pause typist_pid
+  start_scrivlo
+  for run in $(seq 10); do
+    wait_focus "$WINDOW"
+    press ctrl+End
+    : >"$log"
+    typist "$log" &
+    typist_pid=$!
+    pause=$(awk -v r="$RANDOM" 'BEGIN { printf "%.2f", 2 + 3 * r / 32768 }')
+    sleep "$pause"
+    kill -TERM "$typist_pid"
+    wait "$typist_pid" || true
+    killed=$(date +%s%3N)
+    kill -KILL "$SCRIVLO_PID"
+    wait_exit
+    all=$typed$(awk '{ printf "%s", $2 }' "$log")
+    sure=$typed$(awk -v t="$((killed - 2000))" '$1 <= t { printf "%s", $2 }' "$log")
+    start_scrivlo_offered y
+    restored=$(read_text)
+    [[ $all == "$restored"* ]] || fail "run $run: restored '$restored' is not what was typed, '$all'"
+    [[ $restored == "$sure"* ]] ||
+      fail "run $run: restored '$restored' lacks some of what was typed 2 s before the kill, '$sure'"
+    note "run $run: killed after ${pause}s, ${#restored} of ${#all} letters back, ${#sure} sure"
+    expect_caption 'Scrivlo / New document'
+    typed=$restored
+  done
+  [ "$(unsaved_copies | grep -c .)" -eq 1 ] || fail "the restored copies left $(unsaved_copies | tr '\n' ' ')"
+  close_window
+  answer_box n
+  wait_exit
+  [ -z "$(unsaved_copies)" ] || fail "closing with No left $(unsaved_copies)"
+}
+
+# expect_restored TEXT: the next start offers the text back; Yes shows
+# it, then the window is closed with No, which removes the copy.
+expect_restored() {
+  start_scrivlo_offered y
+  local restored
+  restored=$(read_text)
+  [ "$restored" = "$1" ] || fail "restored '$restored', typed '$1'"
+  note "all typed came back"
+  close_window
+  answer_box n
+  wait_exit
+  [ -z "$(unsaved_copies)" ] || fail "closing with No left $(unsaved_copies)"
+}
+
+# Stops the program can catch, a message box or the Open dialog open at
+# one of them, and the X server gone under it: all that was typed comes back, the signals end
+# the program with their usual status.
+scenario_unsaved_text_after_caught_stops() {
+  start_openbox
+  local sig number text
+  for sig in TERM HUP INT QUIT; do
+    start_scrivlo
+    text="typed up to the $sig"
+    [ "$sig" != TERM ] || text="über $text"
+    click_text_end
+    type_text "$text"
+    kill -"$sig" "$SCRIVLO_PID"
+    wait_exit
+    number=$(kill -l "$sig")
+    [ "$EXIT_STATUS" = $((128 + number)) ] || fail "SIG$sig ended the program with $EXIT_STATUS"
+    note "SIG$sig: exit status $EXIT_STATUS"
+    expect_restored "$text"
+  done
+
+  start_scrivlo
+  click_text_end
+  type_text 'with a box open'
+  click_button print
+  wait_window '^Quorvel$' >/dev/null
+  kill -TERM "$SCRIVLO_PID"
+  wait_exit
+  [ "$EXIT_STATUS" = 143 ] || fail "SIGTERM with a box open ended the program with $EXIT_STATUS"
+  expect_restored 'with a box open'
+
+  start_scrivlo
+  click_text_end
+  type_text 'with the dialog open'
+  click_button open
+  # The text is not given up until a file is opened.
+  answer_box n
+  wait_window '^Edit file$' >/dev/null
+  kill -TERM "$SCRIVLO_PID"
+  wait_exit
+  [ "$EXIT_STATUS" = 143 ] || fail "SIGTERM with the Open dialog open ended the program with $EXIT_STATUS"
+  expect_restored 'with the dialog open'
+
+  local own_display=$DISPLAY
+  private_display 1024x768
+  start_scrivlo
+  click_text_end
+  type_text 'the display went away'
+  kill -KILL "${HELPER_PIDS[-1]}"
+  wait_exit
+  note "the X server killed: exit status $EXIT_STATUS"
+  export DISPLAY=$own_display
+  expect_restored 'the display went away'
+}
+
+# Two editors at once: the second neither offers nor removes the first's
+# copy, nor does it when the first is killed; the next start offers it.
+scenario_unsaved_text_two_editors() {
+  start_openbox
+  start_scrivlo
+  local first=$SCRIVLO_PID copy mode
+  click_text_end
+  type_text 'first editor'
+  wait_copies 1
+  copy=$(unsaved_copies)
+  mode=$(stat -c %a "$copy")
+  [ "$mode" = 600 ] || fail "the copy has mode $mode"
+  mode=$(stat -c %a "$XDG_STATE_HOME/scrivlo")
+  [ "$mode" = 700 ] || fail "the state folder has mode $mode"
+  cp "$copy" "$SCENARIO_DIR/first.copy"
+
+  launch_scrivlo
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  wait_painted "$WINDOW"
+  [ -z "$(find_window '^Quorvel$')" ] || fail "the second editor asked about the first's text"
+  click_text_end
+  type_text 'second'
+  wait_copies 2
+  save_new_as second.txt
+  expect_caption "Scrivlo / $DOCS/second.txt"
+  wait_copies 1
+  [ "$(unsaved_copies)" = "$copy" ] || fail "the second editor's save removed $copy"
+  kill -KILL "$first"
+  wait "$first" 2>/dev/null || true
+  sleep 1.5
+  [ -z "$(find_window '^Quorvel$')" ] || fail "the survivor asked about the killed editor's text"
+  cmp -s "$copy" "$SCENARIO_DIR/first.copy" || fail "the survivor changed the killed editor's copy"
+  close_window
+  wait_exit
+  [ "$(unsaved_copies)" = "$copy" ] || fail "the survivor's close removed $copy"
+  note "the survivor left the killed editor's copy alone"
+  expect_restored 'first editor'
+}
+
+# No removes the copy and Save removes it; a copy cut short or not ours
+# is told of and kept; a state folder that cannot be written is told of
+# once, and typing and saving go on.
+scenario_unsaved_text_given_up_or_bad() {
+  start_openbox
+  start_scrivlo
+  click_text_end
+  type_text 'given up'
+  wait_copies 1
+  kill -KILL "$SCRIVLO_PID"
+  wait_exit
+  start_scrivlo_offered n
+  [ -z "$(unsaved_copies)" ] || fail "No left $(unsaved_copies)"
+  expect_caption 'Scrivlo / New document'
+  click_text_end
+  type_text 'saved'
+  wait_copies 1
+  save_new_as saved.txt
+  wait_copies 0
+  close_window
+  wait_exit
+
+  local bad=$XDG_STATE_HOME/scrivlo/unsaved-cutshort
+  printf 'Scrivlo unsaved text\nversion 1\nwritten 1\npath 0\n\nfile 0 0 -1 0\ntext 40\nhalf' >"$bad"
+  cp "$bad" "$SCENARIO_DIR/bad.copy"
+  start_scrivlo_offered Return
+  cmp -s "$bad" "$SCENARIO_DIR/bad.copy" || fail "the copy cut short was changed"
+  expect_caption 'Scrivlo / New document'
+  close_window
+  wait_exit
+  rm "$bad"
+
+  rm -r "$XDG_STATE_HOME/scrivlo"
+  echo mine >"$XDG_STATE_HOME/scrivlo"
+  start_scrivlo
+  click_text_end
+  type_text 'no state'
+  answer_box Return
+  type_text ' folder'
+  sleep 2
+  [ -z "$(find_window '^Quorvel$')" ] || fail "the unwritable state folder was told twice"
+  save_new_as nostate.txt
+  expect_file_bytes "$DOCS/nostate.txt" $'no state folder\r\n'
+  [ "$(cat "$XDG_STATE_HOME/scrivlo")" = mine ] || fail "the file in the state folder's place changed"
+}
+
+# Typing on for 35 s: the copy is written about once a second, and made
+# durable (its bytes and its folder synced) once, some 30 s after its
+# first version: no oftener, and no later.
+scenario_unsaved_text_synced_every_30s() {
+  start_openbox
+  local trace=$SCENARIO_DIR/strace.log tracer child log=$SCENARIO_DIR/typed.log typist_pid
+  cp "$SCRIVLO" "$DOCS/scrivlo"
+  (cd "$DOCS" && exec strace -f -qq -y -e trace=fsync,fdatasync,renameat,renameat2,linkat -o "$trace" \
+    ./scrivlo >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  tracer=$!
+  local deadline=$((SECONDS + 20))
+  until child=$(pgrep -P "$tracer" -x scrivlo); do
+    [ $SECONDS -lt $deadline ] || fail "the program did not start under strace"
+    sleep 0.05
+  done
+  SCRIVLO_PID=$child
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  wait_painted "$WINDOW"
+  wait_focus "$WINDOW"
+  : >"$log"
+  typist "$log" &
+  typist_pid=$!
+  sleep 35
+  kill -TERM "$typist_pid"
+  wait "$typist_pid" || true
+  local state=$XDG_STATE_HOME/scrivlo writes datasyncs syncs
+  # A version takes the copy's name by a rename, or by a link for the
+  # first; the copy's file is named in the trace as the new file it was.
+  writes=$(grep -cE "(renameat2?|linkat)\(.*, \"unsaved-[A-Za-z0-9]+\"(, [A-Z_]+)?\) = 0" "$trace" || true)
+  datasyncs=$(grep -c "fdatasync([0-9]*<$state/" "$trace" || true)
+  syncs=$(grep -c "fsync([0-9]*<$state>)" "$trace" || true)
+  note "35 s of typing: $writes versions written, $datasyncs synced, the folder synced $syncs times"
+  [ "$writes" -ge 25 ] || fail "only $writes versions of the copy in 35 s of typing"
+  [ "$datasyncs" -eq 1 ] && [ "$syncs" -eq 1 ] ||
+    fail "the copy was synced $datasyncs times and its folder $syncs times in 35 s: $(grep sync "$trace" | head -5)"
+  kill -KILL "$SCRIVLO_PID"
+  wait "$tracer" 2>/dev/null || true
+  SCRIVLO_PID=
 }

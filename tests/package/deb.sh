@@ -89,6 +89,9 @@ remarks=$(LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic "$root/usr/sh
 unset QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE XDG_CURRENT_DESKTOP XDG_SESSION_DESKTOP \
   DESKTOP_SESSION WAYLAND_DISPLAY QT_SCALE_FACTOR
 export QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 XAUTHORITY=$work/Xauthority
+# A copy of unsaved text the user running the tests left would be offered
+# before the window shows.
+export XDG_STATE_HOME=$work/state
 : >"$XAUTHORITY"
 printf 'ffff 0000  0000  0012 %s 0010 %s\n' \
   "$(printf MIT-MAGIC-COOKIE-1 | od -An -tx1 | tr -d ' \n')" "$(mcookie)" |

@@ -98,10 +98,12 @@ void Form::changeEvent(QEvent *Event) {
 void Form::closeEvent(QCloseEvent *Event) {
     bool Cancel = false;
     Form_QueryUnload(Cancel);
-    if (Cancel)
+    if (Cancel) {
         Event->ignore();
-    else
-        Event->accept();
+        return;
+    }
+    Event->accept();
+    Form_Unload();
 }
 
 void Form::dragEnterEvent(QDragEnterEvent *Event) {

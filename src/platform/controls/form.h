@@ -56,6 +56,8 @@ protected:
     virtual void Form_Resize() {}
     // Asked before the window closes; setting Cancel keeps it open.
     virtual void Form_QueryUnload(bool &Cancel) { Cancel = false; }
+    // The window closes: Form_QueryUnload kept it open no longer.
+    virtual void Form_Unload() {}
 
     void resizeEvent(QResizeEvent *Event) override;
     void changeEvent(QEvent *Event) override;

@@ -21,4 +21,11 @@ QByteArray StateFolder() {
     return Path;
 }
 
+QByteArray StateFolderPath() {
+    QString Home = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
+    if (!QDir::isAbsolutePath(Home))
+        Home = QDir::homePath() + QStringLiteral("/.local/state");
+    return QFile::encodeName(Home + QStringLiteral("/scrivlo"));
+}
+
 } // namespace platform

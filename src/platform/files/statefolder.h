@@ -9,4 +9,8 @@ namespace platform {
 // for the user alone. Throws Error where it cannot be made.
 QByteArray StateFolder();
 
+// Where that folder is, made or not: a look for what an earlier run left
+// there makes nothing.
+QByteArray StateFolderPath();
+
 } // namespace platform
