@@ -8,6 +8,7 @@
 #include "platform/controls/textbox.h"
 #include "platform/controls/toolbar.h"
 #include "platform/files/identity.h"
+#include "platform/files/inplace.h"
 
 // The editor's one window: its components, the document state and every
 // handler, grouped by the file that holds them.
@@ -91,6 +92,10 @@ private:
     // first where that is the document's file and another program changed
     // it since it was loaded or saved.
     bool MayWriteOver(const QString &FileName);
+    // textfiles.cpp: Open's load, which first tells of a copy of the file's
+    // old bytes that a save cut short left, and loads the copy's text where
+    // the user chooses it (FromCopy). False where nothing was loaded.
+    bool LoadFileOrLeftCopy(const QString &FileName, bool &FromCopy);
 
     QString sFileName;
     bool bChanged = false;
@@ -98,4 +103,8 @@ private:
     qint32 lHScrollPos = 0;
     // The document's file as it was last loaded or saved.
     platform::FileIdentity DiskIdentity;
+    // The left copy whose text the user chose for the document's file: it
+    // goes once that text is saved there.
+    platform::LeftCopy ChosenCopy;
+    QString ChosenCopyFor;
 };

@@ -16,8 +16,15 @@ public:
     explicit Folder(const QByteArray &Path);
     const QByteArray &Path() const { return Where; }
     int Get() const { return Fd.Get(); }
-    // Makes the names made in the folder and removed from it durable.
-    void Sync() const;
+    // Makes the names made in the folder and removed from it durable. A
+    // folder that opened only as a path cannot be synced itself: its whole
+    // file system is synced instead, through FileThere, a file open on it.
+    void Sync(int FileThere) const;
+    // The longest name the folder takes.
+    long NameMax() const;
+    // Whether the folder takes new names but lets none be removed or
+    // replaced (chattr +a), or takes none at all (chattr +i).
+    bool KeepsEveryName() const;
 
 private:
     QByteArray Where;
@@ -27,6 +34,13 @@ private:
     bool Syncable = true;
 };
 
+// "/proc/self/fd/N", the name through which the kernel reaches the open
+// file N.
+QByteArray Descriptor(int File);
+// Name cut short, at the start of a character, to at most Room bytes.
+QByteArray Shortened(const QByteArray &Name, qsizetype Room);
+// Writes Size bytes of Data to File from the offset At.
+void WriteAt(int File, const char *Data, qsizetype Size, qint64 At);
 // Writes Bytes over the start of File.
 void WriteFromStart(int File, const QByteArray &Bytes);
 // Waits until every byte written to File is on the disk.
@@ -54,6 +68,9 @@ public:
     void Replace();
     // Gives the file the name it is for, which no file may have yet.
     void Create();
+    // Gives the file the name Name, false where a file has that name: no
+    // file is ever replaced.
+    bool CreateUnlessTaken(const QByteArray &Name);
 
 private:
     void MakeNamed(mode_t Mode);

@@ -30,10 +30,6 @@ SplitPath Split(const QByteArray &Path) {
     return {Slash == 0 ? QByteArray("/") : Path.left(Slash), Path.mid(Slash + 1)};
 }
 
-QByteArray Descriptor(int File) {
-    return "/proc/self/fd/" + QByteArray::number(File);
-}
-
 // The file that was opened, as it is open for writing and, where the
 // process may, reading.
 struct OpenFile {
