@@ -19,8 +19,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // A save killed with SIGKILL at each of its calls that touch the disk, one
@@ -72,12 +79,15 @@ const QByteArray New = Lines("new", 80);
 // its input and clicks Save with New in the text area. It prints the text
 // of every message box the save showed, and ends with 0 when the save was
 // done. Options: "nobody" saves as user 65534, "limit=N" under a file size
-// limit of N bytes, "lines=N" a text of N lines in place of New.
+// limit of N bytes, "lines=N" a text of N lines in place of New,
+// "unopened" saves over the file without opening it first (as Save As
+// does), for a file too large to open.
 int RunSaver(const QString &Path, const QStringList &Options) {
     // strace attaches to the saver from outside, which Yama's ptrace scope
     // allows only to a process the saver names.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
     QByteArray Text = New;
+    const bool Unopened = Options.contains(QStringLiteral("unopened"));
     for (const QString &Option : Options) {
         if (Option == QStringLiteral("nobody") && !ChildProcess::BecomeNobody())
             return 10;
@@ -94,10 +104,12 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     StartUp();
     fTextEdit Window;
     DialogCatcher Catcher;
-    Catcher.Expect(DialogCatcher::Type(Path));
-    Window.Toolbar->ButtonWidget("open")->click();
-    if (Window.FileName() != Path)
-        return 11;
+    if (!Unopened) {
+        Catcher.Expect(DialogCatcher::Type(Path));
+        Window.Toolbar->ButtonWidget("open")->click();
+        if (Window.FileName() != Path)
+            return 11;
+    }
     Window.txtText->SetText(QString::fromLatin1(Text));
     Window.SetChanged(true);
     std::printf("ready\n");
@@ -105,10 +117,15 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     char Line[16];
     if (std::fgets(Line, sizeof Line, stdin) == nullptr)
         return 12;
-    Window.Toolbar->ButtonWidget("save")->click();
-    for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs.mid(1))
+    if (Unopened) {
+        Window.SetChanged(!Window.SaveText(Path));
+    } else {
+        Window.Toolbar->ButtonWidget("save")->click();
+    }
+    const int Opened = Unopened ? 0 : 1;
+    for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs.mid(Opened))
         std::printf("%s\n", qPrintable(Box.Text));
-    return Catcher.Dialogs.size() == 1 && !Window.IsChanged() ? 0 : 13;
+    return Catcher.Dialogs.size() == Opened && !Window.IsChanged() ? 0 : 13;
 }
 
 struct Call {
@@ -168,10 +185,17 @@ struct Fixture {
     bool AsNobody = false;
     // More of the saver's options.
     QStringList Options;
+    // The file's text before the save and the one saved.
+    QByteArray Was = Old;
+    QByteArray Becomes = New;
 };
+
+bool SetAppendOnly(const QString &Folder, bool On);
 
 bool Prepare(const QString &Way, const QString &Folder, Fixture &Made) {
     ::chmod(QFile::encodeName(Folder).constData(), 0755);
+    if (Way == QStringLiteral("append-only folder"))
+        SetAppendOnly(Folder, false);
     QDir(Folder).removeRecursively();
     if (!QDir().mkpath(Folder))
         return false;
@@ -179,8 +203,12 @@ bool Prepare(const QString &Way, const QString &Folder, Fixture &Made) {
     Made.Path = Folder + QStringLiteral("/a.txt");
     Made.AsNobody = Way == QStringLiteral("read-only folder") && ::geteuid() == 0;
     const QByteArray Name = QFile::encodeName(Made.Path);
-    if (!WriteBytes(Made.Path, Old) || ::chmod(Name.constData(), 0640) != 0)
+    if (Way == QStringLiteral("new"))
+        return true;
+    if (!WriteBytes(Made.Path, Made.Was) || ::chmod(Name.constData(), 0640) != 0)
         return false;
+    if (Way == QStringLiteral("append-only folder"))
+        return SetAppendOnly(Folder, true);
     if (Way == QStringLiteral("second link") &&
         ::link(Name.constData(), QFile::encodeName(Folder + "/b.txt").constData()) != 0)
         return false;
@@ -200,6 +228,9 @@ bool Prepare(const QString &Way, const QString &Folder, Fixture &Made) {
 void Judge(const QString &Way, const Fixture &Made, const QString &StateFolder,
            const QString &Point) {
     const QByteArray Bytes = ReadBytes(Made.Path);
+    const QByteArray &Old = Made.Was, &New = Made.Becomes;
+    // A file lengthened before its new bytes are written holds zeros.
+    QVERIFY2(!Bytes.contains('\0'), qPrintable(Point + ": the file holds zeros"));
     QStringList Expected{QStringLiteral("a.txt")};
     if (Way == QStringLiteral("second link"))
         Expected.append(QStringLiteral("b.txt"));
@@ -208,13 +239,31 @@ void Judge(const QString &Way, const Fixture &Made, const QString &StateFolder,
     for (const QString &Name : Entries(Made.Folder))
         if (!Expected.contains(Name))
             Copies.append(Made.Folder + u'/' + Name);
-    Copies += FilesUnder(StateFolder);
+    // Notes of the names a save gives its files hold no text.
+    for (const QString &Name : FilesUnder(StateFolder))
+        if (!QFileInfo(Name).fileName().startsWith(QStringLiteral("#temp.")))
+            Copies.append(Name);
     for (const QString &Copy : Copies) {
         const QByteArray Held = ReadBytes(Copy);
-        QVERIFY2(Held == Old || Held == New,
+        // A file the save made before it wrote to it may be empty.
+        QVERIFY2(Held == Old || Held == New || Held.isEmpty(),
                  qPrintable(Point + ": " + Copy + " holds " + QString::number(Held.size()) +
                             " bytes, neither the old text nor the new"));
+        // None lets anyone read more than the file does (a new file:
+        // 0666 less the umask).
+        const mode_t Umask = ::umask(0);
+        ::umask(Umask);
+        const mode_t Bound = Way == QStringLiteral("new") ? 0666 & ~Umask : 0640;
+        QVERIFY2((InodeOf(Copy).Mode & ~Bound) == 0,
+                 qPrintable(Point + ": " + Copy + " has the mode " +
+                            QString::number(InodeOf(Copy).Mode, 8)));
         OldKept = OldKept || Held == Old;
+    }
+    if (Way == QStringLiteral("new")) {
+        QVERIFY2(Bytes == "<none>" || Bytes == New,
+                 qPrintable(Point + ": the new file holds " + QString::number(Bytes.size()) +
+                            " bytes, not the whole text"));
+        return;
     }
     QVERIFY2(Bytes == Old || Bytes == New || OldKept,
              qPrintable(Point + ": the file holds " + QString::number(Bytes.size()) +
@@ -340,23 +389,98 @@ void tst_crashsave::initTestCase() {
 void tst_crashsave::killedAtEveryCall_data() {
     QTest::addColumn<QString>("Way");
     QTest::addColumn<bool>("NoFallocate");
-    QTest::newRow("replaced") << "replace" << false;
-    QTest::newRow("in place, second hard link") << "second link" << false;
-    QTest::newRow("in place, second hard link, no fallocate") << "second link" << true;
-    QTest::newRow("in place, read-only folder") << "read-only folder" << false;
+    QTest::addColumn<bool>("Fuse"); // the folder on a FUSE file system, without unnamed files
+    QTest::addColumn<int>("Lines"); // of the new text
+    QTest::newRow("replaced") << "replace" << false << false << 80;
+    QTest::newRow("new file") << "new" << false << false << 80;
+    QTest::newRow("in place, second hard link") << "second link" << false << false << 80;
+    QTest::newRow("in place, second hard link, growing") << "second link" << false << false << 120;
+    QTest::newRow("in place, second hard link, no fallocate, growing")
+        << "second link" << true << false << 120;
+    QTest::newRow("in place, read-only folder") << "read-only folder" << false << false << 80;
+    QTest::newRow("in place, append-only folder") << "append-only folder" << false << false << 80;
+    QTest::newRow("replaced, FUSE folder") << "replace" << false << true << 80;
+    QTest::newRow("new file, FUSE folder") << "new" << false << true << 80;
 }
 
-void tst_crashsave::killedAtEveryCall() {
-    QFETCH(QString, Way);
-    QFETCH(bool, NoFallocate);
-    QTemporaryDir Dir;
-    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
-    // The unprivileged saver must reach the folder.
-    QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), 0755) == 0);
-    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
-    const QString StateFolder = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
-    const QString Log = Dir.filePath("strace.log");
+namespace {
+
+// The names and bytes of the copies in the state folder.
+QMap<QString, QByteArray> CopiesIn(const QString &StateFolder) {
+    QMap<QString, QByteArray> Copies;
+    for (const QString &Copy : FilesUnder(StateFolder))
+        Copies.insert(Copy, ReadBytes(Copy));
+    return Copies;
+}
+
+// A save that nothing stops, without strace, as the next save after a
+// crash; the saver's exit code.
+int SaveAgain(const Fixture &Made) {
+    QProcess Saver;
+    QStringList Arguments{QStringLiteral("--saver"), Made.Path, QStringLiteral("unopened")};
+    if (Made.AsNobody)
+        Arguments.append(QStringLiteral("nobody"));
+    Arguments += Made.Options;
+    Saver.start(QCoreApplication::applicationFilePath(), Arguments);
+    if (!Saver.waitForStarted() || !Saver.waitForReadyRead(30000))
+        return -2;
+    Saver.write("go\n");
+    Saver.waitForBytesWritten();
+    Saver.waitForFinished(30000);
+    return Saver.exitStatus() == QProcess::NormalExit ? Saver.exitCode() : -1;
+}
+
+// Every name a save gives a file of its bytes (linkat, renameat) comes
+// after those bytes were synced: each file written before it was synced
+// after its last write. Notes of a save's own names are no bytes of the
+// user's.
+void DataSyncedBeforeNamed(const QByteArray &Log) {
+    static const QRegularExpression Call(QStringLiteral("^([a-z0-9_]+)\\((\\d+)<([^>]*)>"));
+    QMap<QString, bool> Unsynced; // by descriptor
+    for (const QByteArray &Line : Log.split('\n')) {
+        const QRegularExpressionMatch Match = Call.match(QString::fromLocal8Bit(Line));
+        const QString Name = Match.captured(1);
+        if (Line.startsWith("linkat(") || Line.startsWith("renameat")) {
+            for (auto Fd = Unsynced.cbegin(); Fd != Unsynced.cend(); ++Fd)
+                QVERIFY2(!Fd.value(), qPrintable("named before descriptor " + Fd.key() +
+                                                 " was synced: " + QString::fromLocal8Bit(Line) +
+                                                 "\n" + QString::fromLocal8Bit(Log)));
+            continue;
+        }
+        if (!Match.hasMatch() || Match.captured(3).contains(QStringLiteral("#temp.")))
+            continue;
+        if (Name == "pwrite64")
+            Unsynced[Match.captured(2)] = true;
+        else if (Name == "fsync" || Name == "fdatasync")
+            Unsynced[Match.captured(2)] = false;
+    }
+}
+
+bool SetAppendOnly(const QString &Folder, bool On) {
+    const int Fd = ::open(QFile::encodeName(Folder).constData(), O_RDONLY | O_DIRECTORY);
+    int Flags = 0;
+    const bool Done = Fd >= 0 && ::ioctl(Fd, FS_IOC_GETFLAGS, &Flags) == 0 &&
+                      (Flags = On ? Flags | FS_APPEND_FL : Flags & ~FS_APPEND_FL,
+                       ::ioctl(Fd, FS_IOC_SETFLAGS, &Flags) == 0);
+    if (Fd >= 0)
+        ::close(Fd);
+    return Done;
+}
+
+} // namespace
+
+void KillMatrix(const QString &Way, bool NoFallocate, int NewLines, const QString &Folder,
+                const QString &StateFolder, const QString &Log, bool InChild) {
+    // A folder left append-only by a failed check could not be removed.
+    struct Unflag {
+        QString Folder;
+        ~Unflag() { SetAppendOnly(Folder, false); }
+    } const AppendOnlyCleared{Folder};
     Fixture Made;
+    Made.Becomes = Lines("new", NewLines);
+    Made.Options = QStringList{QStringLiteral("lines=%1").arg(NewLines)};
+    if (Way == "new")
+        Made.Options.append(QStringLiteral("unopened"));
     QString Failure;
 
     // First a save that nothing stops, which gives the calls to stop at.
@@ -366,31 +490,37 @@ void tst_crashsave::killedAtEveryCall() {
         Injected.insert("fallocate", "error=EOPNOTSUPP");
     Outcome Result;
     if (!RunSave(Made, Log, Call(), Injected, Result, Failure)) {
-        if (Failure.contains("did not attach"))
+        if (Failure.contains("did not attach")) {
+            if (InChild)
+                ChildProcess::Skip(Failure);
             QSKIP(qPrintable(Failure));
+        }
         QFAIL(qPrintable(Failure));
     }
     QVERIFY2(Result.ExitCode == 0, Result.Shown.constData());
     const QByteArray Done = ReadBytes(Log);
-    QCOMPARE(ReadBytes(Made.Path), New);
+    QCOMPARE(ReadBytes(Made.Path), Made.Becomes);
     Judge(Way, Made, StateFolder, "not killed");
     QStringList Left = Entries(Folder);
     Left.removeAll("b.txt");
     QCOMPARE(Left, QStringList{"a.txt"});
     QCOMPARE(FilesUnder(StateFolder), QStringList());
     // The new name, and the copy's before the file is overwritten, are made
-    // durable: the folder holding them is synced after they are made.
+    // durable: the folder holding them is synced after they are made, and
+    // the bytes before they are given a name.
+    DataSyncedBeforeNamed(Done);
     const QList<QByteArray> Lines = Done.split('\n');
     const QString Quoted = QRegularExpression::escape(Folder);
-    if (Way == "replace") {
-        const qsizetype Renamed =
-            LineMatching(Lines, QRegularExpression("^renameat2?\\(.*\"a\\.txt\""));
+    if (Way == "replace" || Way == "new") {
+        const qsizetype Renamed = LineMatching(
+            Lines, QRegularExpression("^(renameat2?|linkat)\\(.*\"a\\.txt\"(, \\w+)?\\) += 0"));
         QVERIFY2(Renamed >= 0, Done.constData());
         QVERIFY2(LineMatching(Lines, QRegularExpression("^fsync\\(\\d+<" + Quoted + ">\\)"),
                               Renamed) > Renamed,
                  Done.constData());
     } else {
-        const qsizetype Linked = LineMatching(Lines, QRegularExpression("^linkat\\("));
+        const qsizetype Linked =
+            LineMatching(Lines, QRegularExpression("^(linkat|renameat2)\\(.*~"));
         const qsizetype Overwritten =
             LineMatching(Lines, QRegularExpression("^pwrite64\\(\\d+<" + Quoted + "/a\\.txt>"));
         QVERIFY2(Linked >= 0 && Overwritten > Linked, Done.constData());
@@ -413,6 +543,20 @@ void tst_crashsave::killedAtEveryCall() {
             QVERIFY(QFile::remove(Copy));
         QVERIFY2(RunSave(Made, Log, Hold, Injected, Result, Failure), qPrintable(Failure));
         Judge(Way, Made, StateFolder, Point);
+        // The next save leaves nothing of its own beside the file, and
+        // every copy of old bytes where it was, for the user to be told of.
+        QMap<QString, QByteArray> Copies = CopiesIn(StateFolder);
+        for (auto Copy = Copies.begin(); Copy != Copies.end();)
+            Copy = Copy.key().contains("#temp.") ? Copies.erase(Copy) : std::next(Copy);
+        QVERIFY2(SaveAgain(Made) == 0, qPrintable(Point + ": the next save failed"));
+        QCOMPARE(ReadBytes(Made.Path), Made.Becomes);
+        Left = Entries(Folder);
+        Left.removeAll("b.txt");
+        QVERIFY2(Left == QStringList{"a.txt"},
+                 qPrintable(Point + ": the next save left " + Left.join(' ')));
+        QVERIFY2(CopiesIn(StateFolder) == Copies,
+                 qPrintable(Point + ": the next save changed the copies: " +
+                            FilesUnder(StateFolder).join(' ')));
         if (QTest::currentTestFailed()) {
             qWarning("%s; strace logged:\n%s", qPrintable(Point), ReadBytes(Log).constData());
             break;
@@ -420,6 +564,54 @@ void tst_crashsave::killedAtEveryCall() {
     }
     // The folder may be removed again.
     ::chmod(QFile::encodeName(Folder).constData(), 0755);
+}
+
+void tst_crashsave::killedAtEveryCall() {
+    QFETCH(QString, Way);
+    QFETCH(bool, NoFallocate);
+    QFETCH(bool, Fuse);
+    QFETCH(int, Lines);
+    if ((Way == "append-only folder" || Fuse) && ::geteuid() != 0)
+        QSKIP("only root may make a folder append-only or mount a FUSE folder here");
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    // The unprivileged saver must reach the folder.
+    QVERIFY(::chmod(QFile::encodeName(Dir.path()).constData(), 0755) == 0);
+    const QString Top = QFileInfo(Dir.path()).canonicalFilePath();
+    const QString StateFolder = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
+    const QString Log = Dir.filePath("strace.log");
+    if (!Fuse) {
+        KillMatrix(Way, NoFallocate, Lines, Top + "/docs", StateFolder, Log, false);
+        return;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+        QSKIP("bindfs is not installed (scripts/setup installs it)");
+    QVERIFY(QDir().mkpath(Top + "/real") && QDir().mkpath(Top + "/fuse"));
+    RUN_IN_CHILD([&] {
+        // The FUSE folder is mounted where only this child and the programs
+        // it starts see it, and goes with them.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ChildProcess::Skip(QStringLiteral("no mount namespace of the test's own"));
+        const QByteArray Real = QFile::encodeName(Top + "/real");
+        const QByteArray Mount = QFile::encodeName(Top + "/fuse");
+        const pid_t Bindfs = ::fork();
+        if (Bindfs == 0) {
+            ::execlp("bindfs", "bindfs", "-f", Real.constData(), Mount.constData(), nullptr);
+            ::_exit(127);
+        }
+        struct statfs Disk {};
+        for (int Wait = 0; Wait < 1000 && (::statfs(Mount.constData(), &Disk) != 0 ||
+                                           Disk.f_type != 0x65735546); // FUSE_SUPER_MAGIC
+             ++Wait)
+            QThread::msleep(10);
+        if (Disk.f_type == 0x65735546)
+            KillMatrix(Way, NoFallocate, Lines, Top + "/fuse/docs", StateFolder, Log, true);
+        else
+            QFAIL("bindfs did not mount its folder");
+        ::kill(Bindfs, SIGTERM);
+        ::waitpid(Bindfs, nullptr, 0);
+    });
 }
 
 void tst_crashsave::savesWhereNoFileIsUnnamed_data() {
@@ -471,21 +663,32 @@ void tst_crashsave::savesWhereNoFileIsUnnamed() {
 void tst_crashsave::failedOverwritePutsOldBytesBack_data() {
     QTest::addColumn<QString>("Fault"); // what befalls ftruncate
     QTest::addColumn<bool>("CopyKept");
-    QTest::newRow("the overwrite fails") << "error=EIO:when=1" << false;
-    QTest::newRow("the overwrite and putting back fail") << "error=EIO" << true;
+    QTest::addColumn<int>("OldLines"); // of the file's old text
+    QTest::newRow("the overwrite fails") << "error=EIO:when=1" << false << 100;
+    QTest::newRow("the overwrite and putting back fail") << "error=EIO" << true << 100;
+    // More than one block of the copy's: too large to open, saved over.
+    QTest::newRow("the overwrite fails, 70 kB") << "error=EIO:when=1" << false << 5000;
+    QTest::newRow("the overwrite and putting back fail, 70 kB") << "error=EIO" << true << 5000;
 }
 
 // The device fails once the new bytes are written over the old ones, as
 // the file is cut to its new size: the old bytes are put back from the
-// copy, which is kept where even that fails.
+// copy, which is kept where even that fails, in the state folder under
+// the file's path.
 void tst_crashsave::failedOverwritePutsOldBytesBack() {
     QFETCH(QString, Fault);
     QFETCH(bool, CopyKept);
+    QFETCH(int, OldLines);
+    for (const QString &Left : FilesUnder(State.Copies()))
+        QVERIFY(QFile::remove(Left));
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
     const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
     const QString Log = Dir.filePath("strace.log");
     Fixture Made;
+    Made.Was = Lines("old", OldLines);
+    if (OldLines > 1000)
+        Made.Options.append(QStringLiteral("unopened"));
     Outcome Result;
     QString Failure;
     QVERIFY(Prepare("second link", Folder, Made));
@@ -498,14 +701,19 @@ void tst_crashsave::failedOverwritePutsOldBytesBack() {
     QCOMPARE(Result.Shown,
              "File write error " + Made.Path.toLocal8Bit() + "(Input/output error)\n");
     Judge("second link", Made, State.Copies(), Fault);
-    QStringList Expected{"a.txt", "b.txt"};
-    if (CopyKept)
-        Expected.insert(1, "a.txt~");
-    QCOMPARE(Entries(Folder), Expected);
-    if (CopyKept)
-        QCOMPARE(ReadBytes(Folder + "/a.txt~"), Old);
-    else
-        QCOMPARE(ReadBytes(Made.Path), Old);
+    QCOMPARE(Entries(Folder), QStringList({"a.txt", "b.txt"}));
+    QString Copy = Made.Path;
+    Copy.replace(u'/', u'%');
+    if (CopyKept) {
+        QCOMPARE(Entries(State.Copies()), QStringList{Copy + u'~'});
+        QCOMPARE(ReadBytes(State.Copies() + u'/' + Copy + u'~'), Made.Was);
+        QCOMPARE(InodeOf(State.Copies() + u'/' + Copy + u'~').Mode, mode_t(0600));
+    } else {
+        QCOMPARE(ReadBytes(Made.Path), Made.Was);
+        QCOMPARE(Entries(State.Copies()), QStringList());
+    }
+    // The folder and the copies in it are the user's alone.
+    QCOMPARE(InodeOf(State.Copies()).Mode, mode_t(0700));
 }
 
 void tst_crashsave::sizeLimitRefusedBeforeOverwrite_data() {

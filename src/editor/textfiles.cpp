@@ -98,11 +98,10 @@ bool fTextEdit::LoadFileOrLeftCopy(const QString &FileName, bool &FromCopy) {
     const platform::LeftCopy &Copy = Copies.last();
     const QString When = QLocale::system().toString(
         QDateTime::fromMSecsSinceEpoch(Copy.Identity.ModifiedNs / 1000000), QLocale::ShortFormat);
-    QString Text = QStringLiteral("A save of '") + FileName +
-                   QStringLiteral("' was cut short. The copy '") + Copy.Path +
-                   QStringLiteral("' keeps the ") + QString::number(Copy.Identity.Size) +
-                   QStringLiteral(" bytes the file held before it (copied ") + When +
-                   QStringLiteral(").");
+    QString Text =
+        QStringLiteral("A save of '") + FileName + QStringLiteral("' was cut short. The copy '") +
+        Copy.Path + QStringLiteral("' keeps the ") + QString::number(Copy.Identity.Size) +
+        QStringLiteral(" bytes the file held before it (copied ") + When + QStringLiteral(").");
     if (Copies.size() > 1)
         Text += QStringLiteral(" ") + QString::number(Copies.size() - 1) +
                 QStringLiteral(" older copies are kept beside it.");

@@ -70,9 +70,8 @@ int CopyNumber(const QByteArray &Key, const QByteArray &Name) {
         return 1;
     bool Number = false;
     const int Value = Rest.toInt(&Number);
-    return Number && Value >= 2 && Value <= MostCopies && QByteArray::number(Value) == Rest
-               ? Value
-               : 0;
+    return Number && Value >= 2 && Value <= MostCopies && QByteArray::number(Value) == Rest ? Value
+                                                                                            : 0;
 }
 
 // Copies From's bytes, from the start to its end, to the start of To;
@@ -99,7 +98,7 @@ class OldCopy {
 public:
     OldCopy(const QByteArray &Path, int File) : State(StateFolder()) {
         const QByteArray Key = CopyKey(Path, State.NameMax());
-        Copy = std::make_unique<NewFile>(State, Key, 0600);
+        Copy = std::make_unique<NewFile>(State, Key, 0600, false);
         if (!Copy->IsOpen())
             throw SystemError(Copy->Failure());
         Length = CopyBytes(File, Copy->Get());

@@ -1,14 +1,20 @@
 #include "platform/files/newfile.h"
 
+#include "platform/files/statefolder.h"
 #include "platform/files/syserror.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QRandomGenerator>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,8 +117,102 @@ void FlushAll(int File) {
         throw SystemError(errno);
 }
 
-NewFile::NewFile(const Folder &In, const QByteArray &ForName, mode_t Mode)
-    : In(In), ForName(ForName) {
+namespace {
+
+constexpr char NotePrefix[] = "#temp.";
+// A note: the inode in a field of fixed width, a line end and the path.
+constexpr int InodeWidth = 20;
+
+// A name of its own that a save of the file Name gives a new file: Name,
+// cut short or not, and "." and six letters or digits.
+bool OwnNameFor(const QByteArray &Own, const QByteArray &Name) {
+    if (Own.size() < 8 || Own[Own.size() - 7] != '.')
+        return false;
+    for (const char Letter : Own.right(6))
+        if (!std::isalnum(uchar(Letter)))
+            return false;
+    const QByteArray Start = Own.left(Own.size() - 7);
+    return !Start.isEmpty() && Name.startsWith(Start);
+}
+
+} // namespace
+
+void TempNote::Write(const QByteArray &Path, quint64 Inode) {
+    try {
+        if (!Fd.IsOpen()) {
+            State = std::make_unique<Folder>(StateFolder());
+            for (int Attempt = 0; Attempt < 100 && !Fd.IsOpen(); ++Attempt) {
+                Name = TempName(*State, NotePrefix, false);
+                Name.remove(sizeof NotePrefix - 1, 1);
+                Fd.Reset(::openat(State->Get(), Name.constData(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+                if (!Fd.IsOpen() && errno != EEXIST)
+                    break;
+            }
+            // A later save leaves a file that a note names alone while the
+            // save that wrote it is under way.
+            if (!Fd.IsOpen() || ::flock(Fd.Get(), LOCK_EX) != 0) {
+                Remove();
+                return;
+            }
+        }
+        const QByteArray Text =
+            QByteArray::number(Inode).rightJustified(InodeWidth, '0') + '\n' + Path;
+        WriteFromStart(Fd.Get(), Text);
+        if (::ftruncate(Fd.Get(), Text.size()) != 0)
+            Remove();
+    } catch (const Error &) {
+        // Without a note the file is made all the same; only a crash would
+        // then leave it unknown.
+        Remove();
+    }
+}
+
+void TempNote::Remove() {
+    if (Fd.IsOpen())
+        ::unlinkat(State->Get(), Name.constData(), 0);
+    Fd.Reset();
+}
+
+void RemoveLeftTemporaries(const Folder &In, const QByteArray &Name) {
+    const QByteArray State = StateFolderName();
+    const QStringList Notes = QDir(QFile::decodeName(State))
+                                  .entryList({QString::fromLatin1(NotePrefix) + u'*'},
+                                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &Entry : Notes) {
+        const QByteArray NotePath = State + '/' + QFile::encodeName(Entry);
+        const Handle Fd(::open(NotePath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        // A note still locked is that of a save under way.
+        if (!Fd.IsOpen() || ::flock(Fd.Get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        QByteArray Text(InodeWidth + 1 + PATH_MAX, Qt::Uninitialized);
+        const ssize_t Got = ::pread(Fd.Get(), Text.data(), Text.size(), 0);
+        if (Got < 0)
+            continue;
+        Text.truncate(Got);
+        const qsizetype Slash = Text.lastIndexOf('/');
+        if (Text.size() > InodeWidth && Text[InodeWidth] == '\n' && Slash > InodeWidth) {
+            const QByteArray Folder = Text.mid(InodeWidth + 1, Slash - InodeWidth - 1);
+            const QByteArray Own = Text.mid(Slash + 1);
+            // Another file's note is left for a save of that file.
+            if (Folder != In.Path() || !OwnNameFor(Own, Name))
+                continue;
+            const quint64 Inode = Text.left(InodeWidth).toULongLong();
+            struct stat Info;
+            if (::fstatat(In.Get(), Own.constData(), &Info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(Info.st_mode) &&
+                (Inode != 0
+                     ? Info.st_ino == Inode
+                     : Info.st_size == 0 && Info.st_nlink == 1 && Info.st_uid == ::geteuid()) &&
+                ::unlinkat(In.Get(), Own.constData(), 0) != 0)
+                continue;
+        }
+        ::unlink(NotePath.constData());
+    }
+}
+
+NewFile::NewFile(const Folder &In, const QByteArray &ForName, mode_t Mode, bool Noted)
+    : In(In), ForName(ForName), Noted(Noted) {
     File.Reset(::openat(In.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, Mode));
     Unnamed = File.IsOpen();
     Reason = errno;
@@ -124,6 +224,8 @@ void NewFile::MakeNamed(mode_t Mode) {
     bool ShortenToFit = false;
     for (int Attempt = 0; Attempt < 100 && !File.IsOpen(); ++Attempt) {
         const QByteArray Candidate = TempName(In, ForName, ShortenToFit);
+        if (Noted)
+            Note.Write(In.Path() + '/' + Candidate, 0);
         File.Reset(::openat(In.Get(), Candidate.constData(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode));
         if (File.IsOpen())
@@ -134,6 +236,11 @@ void NewFile::MakeNamed(mode_t Mode) {
             break;
     }
     Reason = errno;
+    struct stat Made;
+    if (!File.IsOpen())
+        Note.Remove();
+    else if (Noted && ::fstat(File.Get(), &Made) == 0)
+        Note.Write(In.Path() + '/' + OwnName, Made.st_ino);
 }
 
 NewFile::~NewFile() {
@@ -153,8 +260,13 @@ bool NewFile::Link(const QByteArray &Name) const {
 // of its own first, and only for as long as the rename takes.
 void NewFile::Replace() {
     bool ShortenToFit = false;
+    struct stat Made;
+    if (::fstat(File.Get(), &Made) != 0)
+        throw SystemError(errno);
     for (int Attempt = 0; Unnamed && Attempt < 100; ++Attempt) {
         const QByteArray Candidate = TempName(In, ForName, ShortenToFit);
+        if (Noted)
+            Note.Write(In.Path() + '/' + Candidate, Made.st_ino);
         if (Link(Candidate)) {
             OwnName = Candidate;
             Unnamed = false;
@@ -169,6 +281,7 @@ void NewFile::Replace() {
     if (::renameat(In.Get(), OwnName.constData(), In.Get(), ForName.constData()) != 0)
         throw SystemError(errno);
     OwnName.clear();
+    Note.Remove();
 }
 
 void NewFile::Create() {
@@ -186,6 +299,7 @@ bool NewFile::CreateUnlessTaken(const QByteArray &Name) {
     if (::renameat2(In.Get(), OwnName.constData(), In.Get(), Name.constData(), RENAME_NOREPLACE) ==
         0) {
         OwnName.clear();
+        Note.Remove();
         return true;
     }
     // A file system that cannot refuse to replace in a rename gets a
@@ -195,8 +309,10 @@ bool NewFile::CreateUnlessTaken(const QByteArray &Name) {
     if (errno != EINVAL)
         return Taken(errno);
     if (::linkat(In.Get(), OwnName.constData(), In.Get(), Name.constData(), 0) == 0) {
-        if (::unlinkat(In.Get(), OwnName.constData(), 0) == 0)
+        if (::unlinkat(In.Get(), OwnName.constData(), 0) == 0) {
             OwnName.clear();
+            Note.Remove();
+        }
         return true;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
@@ -209,6 +325,7 @@ bool NewFile::CreateUnlessTaken(const QByteArray &Name) {
     if (::renameat(In.Get(), OwnName.constData(), In.Get(), Name.constData()) != 0)
         throw SystemError(errno);
     OwnName.clear();
+    Note.Remove();
     return true;
 }
 

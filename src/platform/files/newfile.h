@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <sys/types.h>
 
 namespace platform {
@@ -48,14 +49,41 @@ void Flush(int File);
 // The same, and File's owner, permissions and attributes.
 void FlushAll(int File);
 
+// A note in the state folder of a name of its own that a save gives a new
+// file beside the user's, kept (and locked) while the file has that name,
+// so that a later save knows such a file, left by a crash, as its own
+// beyond doubt: by its inode, or, where the crash came after the note but
+// before the file had an inode to note, as an empty file of the user's.
+class TempNote {
+public:
+    TempNote() = default;
+    TempNote(const TempNote &) = delete;
+    TempNote &operator=(const TempNote &) = delete;
+    ~TempNote() { Remove(); }
+    // Notes that the file Path, of the inode Inode (0 where it has none
+    // yet), is this save's; nothing where no note can be kept.
+    void Write(const QByteArray &Path, quint64 Inode);
+    void Remove();
+
+private:
+    std::unique_ptr<Folder> State;
+    Handle Fd;
+    QByteArray Name;
+};
+
+// Removes the files of their own names that saves of the file Name in In
+// left, where a note tells them as such; leaves every other file.
+void RemoveLeftTemporaries(const Folder &In, const QByteArray &Name);
+
 // A new file in a folder, with no name there until it is given one: where
 // the file system has unnamed files, a crash leaves nothing of it. Elsewhere
 // it is made under a name of its own, removed again unless it was given the
 // one it is for.
 class NewFile {
 public:
-    // Mode is the new file's permissions before the umask.
-    NewFile(const Folder &In, const QByteArray &ForName, mode_t Mode);
+    // Mode is the new file's permissions before the umask. A name of its
+    // own is noted (TempNote) where Noted.
+    NewFile(const Folder &In, const QByteArray &ForName, mode_t Mode, bool Noted = true);
     NewFile(const NewFile &) = delete;
     NewFile &operator=(const NewFile &) = delete;
     ~NewFile();
@@ -79,6 +107,8 @@ private:
 
     const Folder &In;
     const QByteArray ForName;
+    const bool Noted;
+    TempNote Note;
     Handle File;
     int Reason = 0;
     // The file's own name while it has one and not yet the one it is for.

@@ -91,7 +91,9 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
                 if (errno != ENOENT)
                     throw SystemError(errno);
                 const SplitPath New = Split(Name);
-                return CreateNew(Folder(New.Folder), New.Name, Bytes);
+                const Folder In(New.Folder);
+                RemoveLeftTemporaries(In, New.Name);
+                return CreateNew(In, New.Name, Bytes);
             }
             // A link to a file not made yet makes it, where the kernel
             // follows the link.
@@ -106,6 +108,7 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
     }
     const SplitPath Place = PlaceOf(File);
     const Folder In(Place.Folder);
+    RemoveLeftTemporaries(In, Place.Name);
     struct stat There;
     if (::fstatat(In.Get(), Place.Name.constData(), &There, AT_SYMLINK_NOFOLLOW) != 0 ||
         !SameFile(There, File.Info))
