@@ -41,6 +41,7 @@ class tst_crashsave : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void killedAtEveryCall_data();
     void killedAtEveryCall();
     void savesWhereNoFileIsUnnamed_data();
@@ -49,6 +50,13 @@ private slots:
     void failedOverwritePutsOldBytesBack();
     void sizeLimitRefusedBeforeOverwrite_data();
     void sizeLimitRefusedBeforeOverwrite();
+    void leftCopyIsToldAtOpen_data();
+    void leftCopyIsToldAtOpen();
+    void collidingPathsKeepTwoCopies_data();
+    void collidingPathsKeepTwoCopies();
+    void failedSaveWithoutUnnamedFilesLeavesNothing();
+    void nearlyFullDiskWithoutReservation_data();
+    void nearlyFullDiskWithoutReservation();
 
 private:
     StateHome State;
@@ -58,8 +66,8 @@ namespace {
 
 // Every call of a save that changes or syncs the disk, and every open.
 const QString Traced = QStringLiteral("openat,linkat,renameat,renameat2,unlinkat,pwrite64,"
-                                      "fdatasync,fsync,ftruncate,fallocate,fchown,fchmod,"
-                                      "fsetxattr,fremovexattr,mkdir");
+                                      "fdatasync,fsync,syncfs,ftruncate,fallocate,fchown,"
+                                      "fchmod,fsetxattr,fremovexattr,mkdir");
 constexpr int HoldMicroseconds = 60 * 1000 * 1000;
 
 QByteArray Lines(const char *Word, int Count) {
@@ -81,13 +89,16 @@ const QByteArray New = Lines("new", 80);
 // done. Options: "nobody" saves as user 65534, "limit=N" under a file size
 // limit of N bytes, "lines=N" a text of N lines in place of New,
 // "unopened" saves over the file without opening it first (as Save As
-// does), for a file too large to open.
+// does), for a file too large to open, "answer=yes|no|cancel" answers the
+// box that tells of a copy a save cut short left (its title printed first)
+// and saves the text opened where that is the copy's.
 int RunSaver(const QString &Path, const QStringList &Options) {
     // strace attaches to the saver from outside, which Yama's ptrace scope
     // allows only to a process the saver names.
     ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
     QByteArray Text = New;
     const bool Unopened = Options.contains(QStringLiteral("unopened"));
+    QString Answer;
     for (const QString &Option : Options) {
         if (Option == QStringLiteral("nobody") && !ChildProcess::BecomeNobody())
             return 10;
@@ -96,6 +107,8 @@ int RunSaver(const QString &Path, const QStringList &Options) {
             return 10;
         if (Option.startsWith(QStringLiteral("lines=")))
             Text = Lines("new", Option.mid(6).toInt());
+        if (Option.startsWith(QStringLiteral("answer=")))
+            Answer = Option.mid(7);
     }
     int Argc = 1;
     char Name[] = "saver";
@@ -104,13 +117,28 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     StartUp();
     fTextEdit Window;
     DialogCatcher Catcher;
+    const int Opened = Unopened ? 0 : Answer.isEmpty() ? 1 : 2;
     if (!Unopened) {
         Catcher.Expect(DialogCatcher::Type(Path));
+        if (!Answer.isEmpty())
+            Catcher.Expect(DialogCatcher::Press(Answer == "yes"  ? QMessageBox::Yes
+                                                : Answer == "no" ? QMessageBox::No
+                                                                 : QMessageBox::Cancel));
         Window.Toolbar->ButtonWidget("open")->click();
-        if (Window.FileName() != Path)
+        if (!Answer.isEmpty() && Catcher.Dialogs.size() >= 2)
+            std::printf("%s\n", qPrintable(Catcher.Dialogs[1].Title));
+        if (Answer == "cancel") {
+            for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs.mid(1))
+                std::printf("%s\n", qPrintable(Box.Text));
+            return Window.FileName() == "New document" && Catcher.Pending() == 0 ? 20 : 21;
+        }
+        if (Window.FileName() != Path || Catcher.Pending() != 0)
             return 11;
     }
-    Window.txtText->SetText(QString::fromLatin1(Text));
+    if (Answer != "yes")
+        Window.txtText->SetText(QString::fromLatin1(Text));
+    else if (!Window.IsChanged())
+        return 15;
     Window.SetChanged(true);
     std::printf("ready\n");
     std::fflush(stdout);
@@ -122,8 +150,7 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     } else {
         Window.Toolbar->ButtonWidget("save")->click();
     }
-    const int Opened = Unopened ? 0 : 1;
-    for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs.mid(Opened))
+    for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs.mid(Opened == 2 ? 1 : Opened))
         std::printf("%s\n", qPrintable(Box.Text));
     return Catcher.Dialogs.size() == Opened && !Window.IsChanged() ? 0 : 13;
 }
@@ -185,6 +212,7 @@ struct Fixture {
     bool AsNobody = false;
     // More of the saver's options.
     QStringList Options;
+    QString Name = QStringLiteral("a.txt");
     // The file's text before the save and the one saved.
     QByteArray Was = Old;
     QByteArray Becomes = New;
@@ -200,8 +228,9 @@ bool Prepare(const QString &Way, const QString &Folder, Fixture &Made) {
     if (!QDir().mkpath(Folder))
         return false;
     Made.Folder = Folder;
-    Made.Path = Folder + QStringLiteral("/a.txt");
-    Made.AsNobody = Way == QStringLiteral("read-only folder") && ::geteuid() == 0;
+    Made.Path = Folder + u'/' + Made.Name;
+    const bool Unreadable = Way == QStringLiteral("unreadable folder");
+    Made.AsNobody = (Way == QStringLiteral("read-only folder") || Unreadable) && ::geteuid() == 0;
     const QByteArray Name = QFile::encodeName(Made.Path);
     if (Way == QStringLiteral("new"))
         return true;
@@ -216,6 +245,9 @@ bool Prepare(const QString &Way, const QString &Folder, Fixture &Made) {
         return false;
     if (Way == QStringLiteral("read-only folder") &&
         ::chmod(QFile::encodeName(Folder).constData(), 0555) != 0)
+        return false;
+    // Searched and written, but not read, by the saver.
+    if (Unreadable && ::chmod(QFile::encodeName(Folder).constData(), 0333) != 0)
         return false;
     return true;
 }
@@ -386,6 +418,12 @@ void tst_crashsave::initTestCase() {
         QSKIP("strace is not installed (scripts/setup installs it)");
 }
 
+// Each test starts with no copy in the state folder.
+void tst_crashsave::init() {
+    for (const QString &Left : FilesUnder(State.Copies()))
+        QVERIFY(QFile::remove(Left));
+}
+
 void tst_crashsave::killedAtEveryCall_data() {
     QTest::addColumn<QString>("Way");
     QTest::addColumn<bool>("NoFallocate");
@@ -398,6 +436,7 @@ void tst_crashsave::killedAtEveryCall_data() {
     QTest::newRow("in place, second hard link, no fallocate, growing")
         << "second link" << true << false << 120;
     QTest::newRow("in place, read-only folder") << "read-only folder" << false << false << 80;
+    QTest::newRow("replaced, unreadable folder") << "unreadable folder" << false << false << 80;
     QTest::newRow("in place, append-only folder") << "append-only folder" << false << false << 80;
     QTest::newRow("replaced, FUSE folder") << "replace" << false << true << 80;
     QTest::newRow("new file, FUSE folder") << "new" << false << true << 80;
@@ -415,18 +454,33 @@ QMap<QString, QByteArray> CopiesIn(const QString &StateFolder) {
 
 // A save that nothing stops, without strace, as the next save after a
 // crash; the saver's exit code.
-int SaveAgain(const Fixture &Made) {
+int SaveAgain(const Fixture &Made, const QStringList &More = {"unopened"},
+              QByteArray *Shown = nullptr) {
     QProcess Saver;
-    QStringList Arguments{QStringLiteral("--saver"), Made.Path, QStringLiteral("unopened")};
+    QStringList Arguments = QStringList{QStringLiteral("--saver"), Made.Path} + More;
     if (Made.AsNobody)
         Arguments.append(QStringLiteral("nobody"));
     Arguments += Made.Options;
     Saver.start(QCoreApplication::applicationFilePath(), Arguments);
-    if (!Saver.waitForStarted() || !Saver.waitForReadyRead(30000))
-        return -2;
-    Saver.write("go\n");
-    Saver.waitForBytesWritten();
+    // What the saver shows before it is ready comes first, then the save's.
+    QByteArray Before;
+    bool Ready = false;
+    while (!Ready && Saver.waitForStarted() &&
+           (Saver.canReadLine() || Saver.waitForReadyRead(30000))) {
+        while (!Ready && Saver.canReadLine()) {
+            const QByteArray Line = Saver.readLine();
+            Ready = Line.startsWith("ready");
+            if (!Ready)
+                Before += Line;
+        }
+    }
+    if (Ready) {
+        Saver.write("go\n");
+        Saver.waitForBytesWritten();
+    }
     Saver.waitForFinished(30000);
+    if (Shown != nullptr)
+        *Shown = Before + Saver.readAll();
     return Saver.exitStatus() == QProcess::NormalExit ? Saver.exitCode() : -1;
 }
 
@@ -511,7 +565,13 @@ void KillMatrix(const QString &Way, bool NoFallocate, int NewLines, const QStrin
     DataSyncedBeforeNamed(Done);
     const QList<QByteArray> Lines = Done.split('\n');
     const QString Quoted = QRegularExpression::escape(Folder);
-    if (Way == "replace" || Way == "new") {
+    // A folder that cannot be synced, as it opens only for search, has
+    // its whole file system synced after the new name is made.
+    if (Way == "unreadable folder")
+        QVERIFY2(LineMatching(Lines, QRegularExpression("^syncfs\\(")) >
+                     LineMatching(Lines, QRegularExpression("^renameat2?\\(.*\"a\\.txt\"")),
+                 Done.constData());
+    else if (Way == "replace" || Way == "new") {
         const qsizetype Renamed = LineMatching(
             Lines, QRegularExpression("^(renameat2?|linkat)\\(.*\"a\\.txt\"(, \\w+)?\\) += 0"));
         QVERIFY2(Renamed >= 0, Done.constData());
@@ -571,8 +631,9 @@ void tst_crashsave::killedAtEveryCall() {
     QFETCH(bool, NoFallocate);
     QFETCH(bool, Fuse);
     QFETCH(int, Lines);
-    if ((Way == "append-only folder" || Fuse) && ::geteuid() != 0)
-        QSKIP("only root may make a folder append-only or mount a FUSE folder here");
+    if ((Way == "append-only folder" || Way == "unreadable folder" || Fuse) && ::geteuid() != 0)
+        QSKIP("only root may make a folder append-only, mount a FUSE folder, or list a folder "
+              "that its saver may not read");
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
     // The unprivileged saver must reach the folder.
@@ -597,7 +658,9 @@ void tst_crashsave::killedAtEveryCall() {
         const QByteArray Mount = QFile::encodeName(Top + "/fuse");
         const pid_t Bindfs = ::fork();
         if (Bindfs == 0) {
-            ::execlp("bindfs", "bindfs", "-f", Real.constData(), Mount.constData(), nullptr);
+            // Nothing cached: a second link made a moment ago is seen at once.
+            ::execlp("bindfs", "bindfs", "-f", "-o", "attr_timeout=0,entry_timeout=0",
+                     Real.constData(), Mount.constData(), nullptr);
             ::_exit(127);
         }
         struct statfs Disk {};
@@ -679,8 +742,6 @@ void tst_crashsave::failedOverwritePutsOldBytesBack() {
     QFETCH(QString, Fault);
     QFETCH(bool, CopyKept);
     QFETCH(int, OldLines);
-    for (const QString &Left : FilesUnder(State.Copies()))
-        QVERIFY(QFile::remove(Left));
     QTemporaryDir Dir;
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
     const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
@@ -754,6 +815,257 @@ void tst_crashsave::sizeLimitRefusedBeforeOverwrite() {
     const QRegularExpression Overwritten("^pwrite64\\(\\d+<" +
                                          QRegularExpression::escape(Made.Path) + ">");
     QVERIFY2(LineMatching(Done.split('\n'), Overwritten) < 0, Done.constData());
+}
+
+namespace {
+
+// Cuts a save of Made short where it overwrites the file in place (before
+// the file is cut to its new size): the file holds the new text and the
+// old one's tail, the copy all of the old one.
+bool CutShort(const Fixture &Made, const QString &Log, QString &Failure) {
+    Outcome Result;
+    return RunSave(Made, Log, Call{QStringLiteral("ftruncate"), 1}, Faults(), Result, Failure);
+}
+
+// The state folder's copies, without the paths written beside some.
+QStringList CopyNames(const QString &StateFolder) {
+    QStringList Names = Entries(StateFolder);
+    Names.removeIf([](const QString &Name) { return Name.endsWith(QStringLiteral(".path")); });
+    return Names;
+}
+
+} // namespace
+
+void tst_crashsave::leftCopyIsToldAtOpen_data() {
+    QTest::addColumn<QString>("Answer");
+    QTest::newRow("Yes: the copy's text saved over the file") << "yes";
+    QTest::newRow("No: the file as it is, the copy kept") << "no";
+    QTest::newRow("Cancel: nothing opened") << "cancel";
+}
+
+// A save cut short while it overwrote a file with a second link leaves the
+// file torn and a copy of its old bytes; the next Open of that file tells
+// where the copy is and what it holds, and the user chooses.
+void tst_crashsave::leftCopyIsToldAtOpen() {
+    QFETCH(QString, Answer);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
+    Fixture Made;
+    QString Failure;
+    QVERIFY(Prepare("second link", Folder, Made));
+    if (!CutShort(Made, Dir.filePath("strace.log"), Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    const QByteArray Torn = ReadBytes(Made.Path);
+    QVERIFY(Torn != Old && Torn.startsWith(New));
+    QString Copy = Made.Path;
+    Copy.replace(u'/', u'%');
+    Copy = State.Copies() + u'/' + Copy + u'~';
+    QCOMPARE(FilesUnder(State.Copies()), QStringList{Copy});
+    QCOMPARE(ReadBytes(Copy), Old);
+
+    QByteArray Shown;
+    const int Code = SaveAgain(Made, {"answer=" + Answer}, &Shown);
+    const QList<QByteArray> Boxes = Shown.split('\n');
+    QVERIFY2(Boxes.size() >= 2, Shown.constData());
+    QCOMPARE(Boxes[0], QByteArray("Quorvel"));
+    QVERIFY2(Boxes[1].contains(Made.Path.toLocal8Bit()) && Boxes[1].contains(Copy.toLocal8Bit()) &&
+                 Boxes[1].contains(QByteArray::number(Old.size()) + " bytes"),
+             Shown.constData());
+    QCOMPARE(ReadBytes(Folder + "/b.txt"), ReadBytes(Made.Path));
+    if (Answer == "yes") {
+        QCOMPARE(Code, 0);
+        QCOMPARE(ReadBytes(Made.Path), Old);
+        QCOMPARE(FilesUnder(State.Copies()), QStringList());
+    } else {
+        QCOMPARE(Code, Answer == "no" ? 0 : 20);
+        QCOMPARE(ReadBytes(Made.Path), Answer == "no" ? New : Torn);
+        QCOMPARE(FilesUnder(State.Copies()), QStringList{Copy});
+        QCOMPARE(ReadBytes(Copy), Old);
+    }
+    QCOMPARE(Entries(Folder), QStringList({"a.txt", "b.txt"}));
+}
+
+void tst_crashsave::collidingPathsKeepTwoCopies_data() {
+    // Two files, each as a folder under the test's and a name in it.
+    QTest::addColumn<QString>("FirstFolder");
+    QTest::addColumn<QString>("FirstName");
+    QTest::addColumn<QString>("SecondFolder");
+    QTest::addColumn<QString>("SecondName");
+    QTest::addColumn<bool>("Hashed");
+    QTest::newRow("a % for a /") << "x%y"
+                                 << "z.txt"
+                                 << "x/y"
+                                 << "%z.txt" << false;
+    QTest::newRow("an escape") << "x\\%y"
+                               << "z.txt"
+                               << "x%y\\"
+                               << "z.txt" << false;
+    const QString Long(250, u's');
+    QTest::newRow("the same last 255 bytes") << "one/" + Long << "a.txt"
+                                             << "two/" + Long << "a.txt" << true;
+}
+
+// Two files whose paths differ keep a copy each when saves of both are cut
+// short; a path too long for a name has its copy named by a hash and its
+// path written beside it.
+void tst_crashsave::collidingPathsKeepTwoCopies() {
+    QFETCH(QString, FirstFolder);
+    QFETCH(QString, FirstName);
+    QFETCH(QString, SecondFolder);
+    QFETCH(QString, SecondName);
+    QFETCH(bool, Hashed);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Top = QFileInfo(Dir.path()).canonicalFilePath();
+    Fixture First, Second;
+    First.Options = Second.Options = QStringList{"unopened"};
+    First.Name = FirstName;
+    First.Was = Lines("first", 100);
+    Second.Name = SecondName;
+    Second.Was = Lines("second", 100);
+    QString Failure;
+    QVERIFY(Prepare("second link", Top + u'/' + FirstFolder, First));
+    QVERIFY(Prepare("second link", Top + u'/' + SecondFolder, Second));
+    for (const Fixture *Made : {&First, &Second})
+        if (!CutShort(*Made, Dir.filePath("strace.log"), Failure)) {
+            if (Failure.contains("did not attach"))
+                QSKIP(qPrintable(Failure));
+            QFAIL(qPrintable(Failure));
+        }
+    const QStringList Copies = CopyNames(State.Copies());
+    QCOMPARE(Copies.size(), 2);
+    QStringList Held;
+    for (const QString &Copy : Copies) {
+        Held.append(QString::fromLatin1(ReadBytes(State.Copies() + u'/' + Copy)));
+        QCOMPARE(Copy.startsWith(u'#'), Hashed);
+        if (Hashed)
+            Held.last() += "from " + ReadBytes(State.Copies() + u'/' + Copy + ".path");
+    }
+    Held.sort();
+    QStringList Expected{QString::fromLatin1(First.Was), QString::fromLatin1(Second.Was)};
+    if (Hashed) {
+        Expected[0] += "from " + First.Path + u'\n';
+        Expected[1] += "from " + Second.Path + u'\n';
+    }
+    Expected.sort();
+    QCOMPARE(Held, Expected);
+}
+
+// Where the file system has no unnamed files, a save that fails after its
+// new file was made under a name of its own removes that file again.
+void tst_crashsave::failedSaveWithoutUnnamedFilesLeavesNothing() {
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
+    Fixture Made;
+    Outcome Result;
+    QString Failure;
+    QVERIFY(Prepare("replace", Folder, Made));
+    // The state folder is there already: the first fsync is the new file's.
+    QVERIFY(QDir().mkpath(State.Copies()));
+    if (!RunSave(Made, Dir.filePath("strace.log"), Call(), Faults(), Result, Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    int Unnamed = 0;
+    for (const QByteArray &Line : ReadBytes(Dir.filePath("strace.log")).split('\n'))
+        if (Line.startsWith("openat(")) {
+            ++Unnamed;
+            if (Line.contains("O_TMPFILE"))
+                break;
+        }
+    QVERIFY(Prepare("replace", Folder, Made));
+    const Faults Refused{{"openat", QStringLiteral("error=EOPNOTSUPP:when=%1").arg(Unnamed)},
+                         {"fsync", QStringLiteral("error=EIO:when=1")}};
+    if (!RunSave(Made, Dir.filePath("strace.log"), Call(), Refused, Result, Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    const QByteArray Done = ReadBytes(Dir.filePath("strace.log"));
+    QVERIFY2(Done.contains("O_CREAT|O_EXCL"), Done.constData());
+    QCOMPARE(Result.ExitCode, 13);
+    QCOMPARE(Result.Shown,
+             "File write error " + Made.Path.toLocal8Bit() + "(Input/output error)\n");
+    QCOMPARE(ReadBytes(Made.Path), Old);
+    QCOMPARE(Entries(Folder), QStringList{"a.txt"});
+    QCOMPARE(FilesUnder(State.Copies()), QStringList());
+}
+
+void tst_crashsave::nearlyFullDiskWithoutReservation_data() {
+    QTest::addColumn<int>("FreeKiB");
+    QTest::addColumn<bool>("Saved");
+    // The new text needs one page more than the old one holds.
+    QTest::newRow("room for it") << 8 << true;
+    QTest::newRow("no room for it") << 2 << false;
+}
+
+// A file system that reserves no room (a FUSE folder here) has its free
+// space weighed against what the new text needs beyond the blocks the old
+// one has: a save that fits is done, one that does not is refused before a
+// byte is overwritten.
+void tst_crashsave::nearlyFullDiskWithoutReservation() {
+    QFETCH(int, FreeKiB);
+    QFETCH(bool, Saved);
+    if (::geteuid() != 0)
+        QSKIP("only root may mount a FUSE folder here");
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+        QSKIP("bindfs is not installed (scripts/setup installs it)");
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Top = QFileInfo(Dir.path()).canonicalFilePath();
+    QVERIFY(QDir().mkpath(Top + "/real") && QDir().mkpath(Top + "/fuse"));
+    const auto OnSmallFuseDisk = [&] {
+        ChildProcess::MountSmallDiskOrSkip(Top + "/real", 256 * 1024);
+        const QByteArray Real = QFile::encodeName(Top + "/real");
+        const QByteArray Mount = QFile::encodeName(Top + "/fuse");
+        const pid_t Bindfs = ::fork();
+        if (Bindfs == 0) {
+            // Nothing cached: a second link made a moment ago is seen at once.
+            ::execlp("bindfs", "bindfs", "-f", "-o", "attr_timeout=0,entry_timeout=0",
+                     Real.constData(), Mount.constData(), nullptr);
+            ::_exit(127);
+        }
+        struct statfs Disk {};
+        for (int Wait = 0;
+             Wait < 1000 && (::statfs(Mount.constData(), &Disk) != 0 || Disk.f_type != 0x65735546);
+             ++Wait)
+            QThread::msleep(10);
+        const auto Checks = [&] {
+            QCOMPARE(qint64(Disk.f_type), qint64(0x65735546));
+            Fixture Made;
+            Made.Was = Lines("old", 1400);
+            Made.Becomes = Lines("new", 1700);
+            Made.Options = QStringList{"lines=1700"};
+            QVERIFY(Prepare("second link", Top + "/fuse/docs", Made));
+            // Fill the disk, then free what the row leaves.
+            const QString Filler = Top + "/real/filler";
+            QFile Fill(Filler);
+            QVERIFY(Fill.open(QIODevice::WriteOnly));
+            const QByteArray Page(4096, 'f');
+            while (Fill.write(Page) == Page.size() && Fill.flush()) {
+            }
+            Fill.close();
+            QVERIFY(::truncate(QFile::encodeName(Filler).constData(),
+                               QFileInfo(Filler).size() / 4096 * 4096 - FreeKiB * 1024) == 0);
+            QByteArray Shown;
+            const QStringList Options{"unopened", "lines=1700"};
+            QVERIFY2(SaveAgain(Made, Options, &Shown) == (Saved ? 0 : 13), Shown.constData());
+            QCOMPARE(ReadBytes(Made.Path), Saved ? Made.Becomes : Made.Was);
+            if (!Saved)
+                QCOMPARE(Shown, "File write error " + Made.Path.toLocal8Bit() +
+                                    "(No space left on device)\n");
+        };
+        Checks();
+        ::kill(Bindfs, SIGTERM);
+        ::waitpid(Bindfs, nullptr, 0);
+    };
+    RUN_IN_CHILD(OnSmallFuseDisk);
 }
 
 int main(int argc, char *argv[]) {
