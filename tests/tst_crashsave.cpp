@@ -57,6 +57,8 @@ private slots:
     void failedSaveWithoutUnnamedFilesLeavesNothing();
     void nearlyFullDiskWithoutReservation_data();
     void nearlyFullDiskWithoutReservation();
+    void copyNamedAtTheLongestName_data();
+    void copyNamedAtTheLongestName();
 
 private:
     StateHome State;
@@ -418,10 +420,11 @@ void tst_crashsave::initTestCase() {
         QSKIP("strace is not installed (scripts/setup installs it)");
 }
 
-// Each test starts with no copy in the state folder.
+// Each test starts with no state folder: a save makes it.
 void tst_crashsave::init() {
-    for (const QString &Left : FilesUnder(State.Copies()))
-        QVERIFY(QFile::remove(Left));
+    const QString Home = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
+    for (const QString &Folder : {Home + "/scrivlo", Home + "/nobody/scrivlo"})
+        QVERIFY(!QFileInfo::exists(Folder) || QDir(Folder).removeRecursively());
 }
 
 void tst_crashsave::killedAtEveryCall_data() {
@@ -565,6 +568,20 @@ void KillMatrix(const QString &Way, bool NoFallocate, int NewLines, const QStrin
     DataSyncedBeforeNamed(Done);
     const QList<QByteArray> Lines = Done.split('\n');
     const QString Quoted = QRegularExpression::escape(Folder);
+    // The state folder, where a save makes it, is made durable in its
+    // parent before anything is kept in it.
+    static const QRegularExpression MadeState("^mkdir\\(\"(.*)/scrivlo\", 0700\\) = 0");
+    const qsizetype StateMade = LineMatching(Lines, MadeState);
+    if (StateMade >= 0) {
+        const QString Parent = QRegularExpression::escape(
+            MadeState.match(QString::fromLocal8Bit(Lines[StateMade])).captured(1));
+        const qsizetype Synced =
+            LineMatching(Lines, QRegularExpression("^fsync\\(\\d+<" + Parent + ">\\)"), StateMade);
+        QVERIFY2(Synced > StateMade &&
+                     Synced < LineMatching(Lines, QRegularExpression("^openat\\(.*/scrivlo"),
+                                           StateMade + 1),
+                 Done.constData());
+    }
     // A folder that cannot be synced, as it opens only for search, has
     // its whole file system synced after the new name is made.
     if (Way == "unreadable folder")
@@ -695,6 +712,9 @@ void tst_crashsave::savesWhereNoFileIsUnnamed() {
     Fixture Made;
     Outcome Result;
     QString Failure;
+    // The state folder is there for both runs, which then make the same
+    // calls up to the unnamed file.
+    QVERIFY(QDir().mkpath(State.Copies()));
     QVERIFY(Prepare(Way, Folder, Made));
     if (!RunSave(Made, Log, Call(), Faults(), Result, Failure)) {
         if (Failure.contains("did not attach"))
@@ -1066,6 +1086,47 @@ void tst_crashsave::nearlyFullDiskWithoutReservation() {
         ::waitpid(Bindfs, nullptr, 0);
     };
     RUN_IN_CHILD(OnSmallFuseDisk);
+}
+
+void tst_crashsave::copyNamedAtTheLongestName_data() {
+    QTest::addColumn<int>("Length"); // of the path
+    QTest::addColumn<bool>("Hashed");
+    // A copy's name is the path and "~", "~2" up to "~99", in 255 bytes.
+    QTest::newRow("252 bytes, named by its path") << 252 << false;
+    QTest::newRow("253 bytes, named by a hash") << 253 << true;
+}
+
+// A path as long as a name may be, or a byte longer, keeps its copy.
+void tst_crashsave::copyNamedAtTheLongestName() {
+    QFETCH(int, Length);
+    QFETCH(bool, Hashed);
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Top = QFileInfo(Dir.path()).canonicalFilePath();
+    const int Padding = Length - int((Top + "/d/a.txt").toLocal8Bit().size());
+    QVERIFY(Padding > 0 && Padding < 250);
+    Fixture Made;
+    Made.Options = QStringList{"unopened"};
+    QVERIFY(Prepare("second link", Top + "/d" + QString(Padding, u'p'), Made));
+    QCOMPARE(Made.Path.toLocal8Bit().size(), Length);
+    QString Failure;
+    if (!CutShort(Made, Dir.filePath("strace.log"), Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    const QStringList Copies = CopyNames(State.Copies());
+    QCOMPARE(Copies.size(), 1);
+    QCOMPARE(ReadBytes(State.Copies() + u'/' + Copies[0]), Old);
+    QString Named = Made.Path;
+    Named.replace(u'/', u'%');
+    if (Hashed) {
+        QVERIFY2(Copies[0].startsWith(u'#') && Copies[0].endsWith(u'~'), qPrintable(Copies[0]));
+        QCOMPARE(ReadBytes(State.Copies() + u'/' + Copies[0] + ".path"),
+                 Made.Path.toLocal8Bit() + '\n');
+    } else {
+        QCOMPARE(Copies[0], Named + u'~');
+    }
 }
 
 int main(int argc, char *argv[]) {
