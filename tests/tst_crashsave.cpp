@@ -1,6 +1,7 @@
 #include "childprocess.h"
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
+#include "platform/files/inplace.h"
 #include "startup.h"
 #include "testfiles.h"
 
@@ -766,6 +767,9 @@ void tst_crashsave::failedOverwritePutsOldBytesBack() {
     QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
     const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
     const QString Log = Dir.filePath("strace.log");
+    // A state folder that others may look into is made the user's alone.
+    QVERIFY(QDir().mkpath(State.Copies()));
+    QVERIFY(::chmod(QFile::encodeName(State.Copies()).constData(), 0755) == 0);
     Fixture Made;
     Made.Was = Lines("old", OldLines);
     if (OldLines > 1000)
@@ -918,12 +922,12 @@ void tst_crashsave::collidingPathsKeepTwoCopies_data() {
     QTest::addColumn<bool>("Hashed");
     QTest::newRow("a % for a /") << "x%y"
                                  << "z.txt"
-                                 << "x/y"
-                                 << "%z.txt" << false;
-    QTest::newRow("an escape") << "x\\%y"
-                               << "z.txt"
-                               << "x%y\\"
-                               << "z.txt" << false;
+                                 << "x"
+                                 << "y%z.txt" << false;
+    QTest::newRow("an escape") << "p"
+                               << "x%y.txt"
+                               << "p/x\\"
+                               << "y.txt" << false;
     const QString Long(250, u's');
     QTest::newRow("the same last 255 bytes") << "one/" + Long << "a.txt"
                                              << "two/" + Long << "a.txt" << true;
@@ -973,6 +977,13 @@ void tst_crashsave::collidingPathsKeepTwoCopies() {
     }
     Expected.sort();
     QCOMPARE(Held, Expected);
+    // Each file's Open finds its own copy alone (the file dialog's
+    // completion cannot be typed through with both x and x%y beside).
+    for (const Fixture *Made : {&First, &Second}) {
+        const QList<platform::LeftCopy> Found = platform::LeftCopiesOf(Made->Path);
+        QCOMPARE(Found.size(), 1);
+        QCOMPARE(ReadBytes(Found[0].Path), Made->Was);
+    }
 }
 
 // Where the file system has no unnamed files, a save that fails after its

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -455,6 +456,9 @@ void tst_savesafety::savedWhereNoNewFileCanTakeItsPlace_data() {
     QTest::addColumn<QString>("Description"); // empty where the save is done
     QTest::newRow("immutable folder") << "immutable folder"
                                       << "";
+    // A FUSE folder tells no flags: the refusal itself is the reason.
+    QTest::newRow("immutable folder, through FUSE") << "immutable FUSE folder"
+                                                    << "";
     QTest::newRow("append-only folder") << "append-only folder"
                                         << "";
     QTest::newRow("a file bind-mounted over another") << "bind mount"
@@ -473,12 +477,40 @@ void tst_savesafety::savedWhereNoNewFileCanTakeItsPlace() {
     if (::geteuid() != 0)
         QSKIP("only root may set a folder's flags or mount a file here");
     const QString Folder = Dir->filePath("docs");
-    const QString Path = Folder + "/a.txt", Source = Dir->filePath("source.txt");
+    const QString Source = Dir->filePath("source.txt");
     QVERIFY(QDir().mkdir(Folder));
-    QVERIFY(WriteBytes(Path, "text\r\n"));
+    QVERIFY(WriteBytes(Folder + "/a.txt", "text\r\n"));
     QVERIFY(WriteBytes(Source, "mounted\r\n"));
     const int Flag = Case.startsWith("append") ? FS_APPEND_FL : FS_IMMUTABLE_FL;
-    const QString Flagged = Case.endsWith("folder") ? Folder : Path;
+    const QString Flagged = Case.endsWith("folder") ? Folder : Folder + "/a.txt";
+    const bool Fuse = Case.contains("FUSE");
+    QProcess Bindfs;
+    if (Fuse) {
+        if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+            QSKIP("bindfs is not installed (scripts/setup installs it)");
+        // Mounted in a mount namespace of the test program's own.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            QSKIP("no mount namespace of the test's own");
+        QVERIFY(QDir().mkdir(Dir->filePath("fuse")));
+        Bindfs.start("bindfs",
+                     {"-f", "-o", "attr_timeout=0,entry_timeout=0", Folder, Dir->filePath("fuse")});
+        QVERIFY(Bindfs.waitForStarted());
+        QTRY_VERIFY(QFileInfo::exists(Dir->filePath("fuse/a.txt")));
+    }
+    struct Unmount {
+        QProcess &Bindfs;
+        QString Mount;
+        ~Unmount() {
+            if (Bindfs.state() == QProcess::NotRunning)
+                return;
+            ::umount2(QFile::encodeName(Mount).constData(), MNT_DETACH);
+            Bindfs.terminate();
+            Bindfs.waitForFinished();
+        }
+    } const Unmounted{Bindfs, Dir->filePath("fuse")};
+    // Where the editor reaches the file.
+    const QString Path = Fuse ? Dir->filePath("fuse/a.txt") : Folder + "/a.txt";
     struct Unflag {
         QString Path;
         int Flag;
