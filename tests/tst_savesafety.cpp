@@ -373,6 +373,9 @@ void tst_savesafety::namesBesideTheFileSurvive_data() {
     QTest::newRow("the user's own a.txt~") << "a.txt~" << false;
     QTest::newRow("another user's a.txt~ in a sticky folder") << "a.txt~" << true;
     QTest::newRow("a copy an earlier save left in the state folder") << "state" << false;
+    // A note of a name a save gave its own file names this one, whose
+    // inode is another: a crash cannot have left it.
+    QTest::newRow("the user's a.txt.backup that a stale note names") << "a.txt.backup" << false;
 }
 
 // A file with a second link is written in place, with a copy of its old
@@ -400,6 +403,12 @@ void tst_savesafety::namesBesideTheFileSurvive() {
         OtherPath = State.Copies() + u'/' + Name + u'~';
     }
     QVERIFY(WriteBytes(OtherPath, "theirs\r\n"));
+    if (Other == "a.txt.backup") {
+        QVERIFY(QDir().mkpath(State.Copies()));
+        const QByteArray Inode = QByteArray::number(quint64(StatusOf(OtherPath).Inode) + 1);
+        QVERIFY(WriteBytes(State.Copies() + "/#temp.Abc123",
+                           Inode.rightJustified(20, '0') + '\n' + OtherPath.toLocal8Bit()));
+    }
     if (Nobodys)
         QVERIFY(::chown(QFile::encodeName(OtherPath).constData(), 65534, 65534) == 0);
     const Status Before = StatusOf(OtherPath);
@@ -428,6 +437,7 @@ void tst_savesafety::namesBesideTheFileSurvive() {
         Beside.append(Other);
     Beside.sort();
     QCOMPARE(Entries(Folder), Beside);
+    // The stale note is gone with the save; the left copy stays.
     QCOMPARE(Entries(State.Copies()),
              Other == "state" ? QStringList{QFileInfo(OtherPath).fileName()} : QStringList());
 }
