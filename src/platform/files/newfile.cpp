@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <QRandomGenerator>
 
 #include <cctype>
@@ -27,11 +26,16 @@ namespace {
 // folder has refused that as too long, the name is cut short so as to fit
 // the longest name the folder takes; only then is that limit asked for, as
 // nearly every name fits.
-QByteArray TempName(const Folder &In, const QByteArray &Name, bool ShortenToFit) {
+QByteArray RandomSuffix() {
     static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QByteArray Suffix(".");
     for (int Letter = 0; Letter < 6; ++Letter)
         Suffix += Letters[QRandomGenerator::global()->bounded(int(sizeof Letters) - 1)];
+    return Suffix;
+}
+
+QByteArray TempName(const Folder &In, const QByteArray &Name, bool ShortenToFit) {
+    const QByteArray Suffix = RandomSuffix();
     if (!ShortenToFit)
         return Name + Suffix;
     return Shortened(Name, In.NameMax() - Suffix.size()) + Suffix;
@@ -119,6 +123,7 @@ void FlushAll(int File) {
 
 namespace {
 
+// "#temp.Xy3kQ9": no copy's name starts so, nor does unsaved text's.
 constexpr char NotePrefix[] = "#temp.";
 // A note: the inode in a field of fixed width, a line end and the path.
 constexpr int InodeWidth = 20;
@@ -142,8 +147,7 @@ void TempNote::Write(const QByteArray &Path, quint64 Inode) {
         if (!Fd.IsOpen()) {
             State = std::make_unique<Folder>(StateFolder());
             for (int Attempt = 0; Attempt < 100 && !Fd.IsOpen(); ++Attempt) {
-                Name = TempName(*State, NotePrefix, false);
-                Name.remove(sizeof NotePrefix - 1, 1);
+                Name = "#temp" + RandomSuffix();
                 Fd.Reset(::openat(State->Get(), Name.constData(),
                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
                 if (!Fd.IsOpen() && errno != EEXIST)
