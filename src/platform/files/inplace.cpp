@@ -207,11 +207,13 @@ FileIdentity WriteInPlace(const Folder &In, const QByteArray &Name, int File, bo
 QList<LeftCopy> LeftCopiesOf(const QString &FilePath) {
     QList<LeftCopy> Copies;
     const QByteArray State = StateFolderName();
-    char *Real = ::realpath(QFile::encodeName(FilePath).constData(), nullptr);
-    if (Real == nullptr)
-        return Copies;
-    const QByteArray Path(Real);
-    std::free(Real);
+    // The path as the kernel names the file; a file that is gone has its
+    // copies found by the path as given.
+    QByteArray Path = QFile::encodeName(QDir::cleanPath(QDir().absoluteFilePath(FilePath)));
+    if (char *Real = ::realpath(Path.constData(), nullptr)) {
+        Path = Real;
+        std::free(Real);
+    }
     const long Longest = ::pathconf(State.constData(), _PC_NAME_MAX);
     const QByteArray Key = CopyKey(Path, Longest > 0 ? Longest : NAME_MAX);
     // A key may hold a wildcard's characters: every name is looked at.
