@@ -56,6 +56,7 @@ private slots:
     void collidingPathsKeepTwoCopies_data();
     void collidingPathsKeepTwoCopies();
     void failedSaveWithoutUnnamedFilesLeavesNothing();
+    void copyNotMadeDurableIsRemoved();
     void nearlyFullDiskWithoutReservation_data();
     void nearlyFullDiskWithoutReservation();
     void copyNamedAtTheLongestName_data();
@@ -1025,6 +1026,38 @@ void tst_crashsave::failedSaveWithoutUnnamedFilesLeavesNothing() {
              "File write error " + Made.Path.toLocal8Bit() + "(Input/output error)\n");
     QCOMPARE(ReadBytes(Made.Path), Old);
     QCOMPARE(Entries(Folder), QStringList{"a.txt"});
+    QCOMPARE(FilesUnder(State.Copies()), QStringList());
+}
+
+// The copy of a file's old bytes is named, then its folder synced; where
+// that fails the save stops before the file is touched, and takes the
+// copy it named with it.
+void tst_crashsave::copyNotMadeDurableIsRemoved() {
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
+    Fixture Made;
+    Outcome Result;
+    QString Failure;
+    QVERIFY(Prepare("second link", Folder, Made));
+    // The state folder is there already: the first fsync is its own.
+    QVERIFY(QDir().mkpath(State.Copies()));
+    if (!RunSave(Made, Dir.filePath("strace.log"), Call(),
+                 Faults{{"fsync", QStringLiteral("error=EIO:when=1")}}, Result, Failure)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    const QByteArray Done = ReadBytes(Dir.filePath("strace.log"));
+    QVERIFY2(QRegularExpression("fsync\\(\\d+<[^>]*/scrivlo>\\) += -1 EIO")
+                 .match(QString::fromLocal8Bit(Done))
+                 .hasMatch(),
+             Done.constData());
+    QCOMPARE(Result.ExitCode, 13);
+    QCOMPARE(Result.Shown,
+             "File write error " + Made.Path.toLocal8Bit() + "(Input/output error)\n");
+    QCOMPARE(ReadBytes(Made.Path), Old);
+    QCOMPARE(Entries(Folder), QStringList({"a.txt", "b.txt"}));
     QCOMPARE(FilesUnder(State.Copies()), QStringList());
 }
 

@@ -108,17 +108,22 @@ public:
                 Name = CopyName(Key, Number);
         if (Name.isEmpty())
             throw SystemError(EEXIST);
-        if (Hashed(Key))
-            WritePath(Path);
-        State.Sync(Copy->Get());
+        // A copy named but not made whole goes: the save stops there, with
+        // the file untouched.
+        try {
+            if (Hashed(Key))
+                WritePath(Path);
+            State.Sync(Copy->Get());
+        } catch (const Error &) {
+            Remove();
+            throw;
+        }
     }
     OldCopy(const OldCopy &) = delete;
     OldCopy &operator=(const OldCopy &) = delete;
     ~OldCopy() {
-        if (Name.isEmpty() || Kept)
-            return;
-        ::unlinkat(State.Get(), Name.constData(), 0);
-        ::unlinkat(State.Get(), (Name + ".path").constData(), 0);
+        if (!Kept)
+            Remove();
     }
 
     int Get() const { return Copy->Get(); }
@@ -126,6 +131,13 @@ public:
     void Keep() { Kept = true; }
 
 private:
+    void Remove() {
+        if (Name.isEmpty())
+            return;
+        ::unlinkat(State.Get(), Name.constData(), 0);
+        ::unlinkat(State.Get(), (Name + ".path").constData(), 0);
+    }
+
     // The path of the file, beside a copy whose name does not tell it.
     void WritePath(const QByteArray &Path) {
         const Handle Beside(::openat(State.Get(), (Name + ".path").constData(),
