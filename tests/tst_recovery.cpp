@@ -124,7 +124,7 @@ void tst_recovery::copyKeepsTextExactly() {
     QCOMPARE(::stat(QFile::encodeName(State->filePath("scrivlo")).constData(), &Folder), 0);
     QCOMPARE(Folder.st_mode & 0777, 0700u);
 
-    std::vector<platform::LeftCopy> Left = platform::FindLeftCopies();
+    std::vector<platform::LeftUnsaved> Left = platform::FindLeftUnsaved();
     QCOMPARE(Left.size(), size_t(1));
     QVERIFY2(Left[0].Good, qPrintable(Left[0].Fault.Description));
     QCOMPARE(Left[0].Copy.Text, Exotic);
@@ -185,22 +185,22 @@ void tst_recovery::badCopiesAreToldOfAndKept() {
 void tst_recovery::heldCopyIsLeftAlone() {
     auto Running = std::make_unique<platform::UnsavedCopy>();
     Running->Write(Sample(QStringLiteral("theirs")), false);
-    QVERIFY(platform::FindLeftCopies().empty());
+    QVERIFY(platform::FindLeftUnsaved().empty());
     Window = std::make_unique<fTextEdit>();
     Window->OfferUnsavedText();
     QCOMPARE(Catcher->Dialogs.size(), 0);
     // Versions written meanwhile stay locked at every moment.
     for (int Version = 0; Version < 20; ++Version) {
         Running->Write(Sample(QString::number(Version)), false);
-        QVERIFY(platform::FindLeftCopies().empty());
+        QVERIFY(platform::FindLeftUnsaved().empty());
     }
     QCOMPARE(Copies().size(), 1);
     Running.reset();
-    std::vector<platform::LeftCopy> Left = platform::FindLeftCopies();
+    std::vector<platform::LeftUnsaved> Left = platform::FindLeftUnsaved();
     QCOMPARE(Left.size(), size_t(1));
     QCOMPARE(Left[0].Copy.Text, "19");
     // While this one looks at it, a third does not see it.
-    QVERIFY(platform::FindLeftCopies().empty());
+    QVERIFY(platform::FindLeftUnsaved().empty());
 }
 
 // Yes: the text, its file's name in the caption, "Modified", and the file
@@ -441,7 +441,7 @@ void tst_recovery::lostWaylandConnectionKeepsAll() {
         QTest::qWait(5000);
     });
     QVERIFY2(Child.ExitCode == 1, qPrintable(Child.Output));
-    std::vector<platform::LeftCopy> Left = platform::FindLeftCopies();
+    std::vector<platform::LeftUnsaved> Left = platform::FindLeftUnsaved();
     QCOMPARE(Left.size(), size_t(1));
     QCOMPARE(Left[0].Copy.Text, "typed a moment ago");
 }

@@ -9,12 +9,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +42,10 @@ private slots:
     void everyModeBitIsKept();
     void newFileTakesTheUmask_data();
     void newFileTakesTheUmask();
+    void namesBesideTheFileSurvive_data();
+    void namesBesideTheFileSurvive();
+    void savedWhereNoNewFileCanTakeItsPlace_data();
+    void savedWhereNoNewFileCanTakeItsPlace();
 
 private:
     // Opens Path through the Open button and its dialog.
@@ -87,6 +97,9 @@ void tst_savesafety::initTestCase() {
 }
 
 void tst_savesafety::init() {
+    // No test finds another's copies.
+    for (const QString &Left : Entries(State.Copies()))
+        QVERIFY(QFile::remove(State.Copies() + u'/' + Left));
     Dir = new QTemporaryDir;
     QVERIFY2(Dir->isValid(), qPrintable(Dir->errorString()));
     // Others must reach the folders inside.
@@ -374,6 +387,211 @@ void tst_savesafety::newFileTakesTheUmask() {
     QCOMPARE(Window->FileName(), Path);
     QCOMPARE(ReadBytes(Path), QByteArray("new\r\n"));
     QCOMPARE(StatusOf(Path).Mode, mode_t(Mode));
+}
+
+void tst_savesafety::namesBesideTheFileSurvive_data() {
+    QTest::addColumn<QString>("Other"); // the name beside a.txt, or "state" for a left copy
+    QTest::addColumn<bool>("Nobodys");  // it is user 65534's, in a sticky folder
+    QTest::newRow("the user's own a.txt~") << "a.txt~" << false;
+    QTest::newRow("another user's a.txt~ in a sticky folder") << "a.txt~" << true;
+    QTest::newRow("a copy an earlier save left in the state folder") << "state" << false;
+    // A note of a name a save gave its own file names this one, whose
+    // inode is another: a crash cannot have left it.
+    QTest::newRow("the user's a.txt.backup that a stale note names") << "a.txt.backup" << false;
+}
+
+// A file with a second link is written in place, with a copy of its old
+// bytes kept meanwhile; no file the save did not make is removed or
+// replaced: not a NAME~ of the user's or another user's beside it, nor a
+// copy that a save cut short left, which the Open tells of.
+void tst_savesafety::namesBesideTheFileSurvive() {
+    QFETCH(QString, Other);
+    QFETCH(bool, Nobodys);
+    if (Nobodys && ::geteuid() != 0)
+        QSKIP("the fixture gives a file to another user, which only root may do");
+    const QString Folder = Dir->filePath("docs");
+    QVERIFY(QDir().mkdir(Folder));
+    if (Nobodys)
+        QVERIFY(::chmod(QFile::encodeName(Folder).constData(), 01777) == 0);
+    const QString Path = Folder + "/a.txt";
+    QVERIFY(WriteBytes(Path, "text\r\n"));
+    QVERIFY(::link(QFile::encodeName(Path).constData(),
+                   QFile::encodeName(Folder + "/b.txt").constData()) == 0);
+    QString OtherPath = Folder + u'/' + Other;
+    if (Other == "state") {
+        QVERIFY(QDir().mkpath(State.Copies()));
+        QString Name = Path;
+        Name.replace(u'/', u'%');
+        OtherPath = State.Copies() + u'/' + Name + u'~';
+    }
+    QVERIFY(WriteBytes(OtherPath, "theirs\r\n"));
+    if (Other == "a.txt.backup") {
+        QVERIFY(QDir().mkpath(State.Copies()));
+        const QByteArray Inode = QByteArray::number(quint64(StatusOf(OtherPath).Inode) + 1);
+        QVERIFY(WriteBytes(State.Copies() + "/#temp.Abc123",
+                           Inode.rightJustified(20, '0') + '\n' + OtherPath.toLocal8Bit()));
+    }
+    if (Nobodys)
+        QVERIFY(::chown(QFile::encodeName(OtherPath).constData(), 65534, 65534) == 0);
+    const Status Before = StatusOf(OtherPath);
+    // The left copy is told of, and kept by No.
+    Catcher->Expect(DialogCatcher::Type(Path));
+    if (Other == "state")
+        Catcher->Expect(DialogCatcher::Press(QMessageBox::No));
+    Window->Toolbar->ButtonWidget("open")->click();
+    QCOMPARE(Window->FileName(), Path);
+    QCOMPARE(Catcher->Dialogs.size(), Other == "state" ? 2 : 1);
+    if (Other == "state") {
+        QCOMPARE(Catcher->Dialogs[1].Title, "Quorvel");
+        QVERIFY(Catcher->Dialogs[1].Text.contains(OtherPath));
+    }
+    QTest::keyClicks(Window->txtText, "new ");
+    Window->Toolbar->ButtonWidget("save")->click();
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Catcher->Dialogs.size(), Other == "state" ? 2 : 1);
+    QCOMPARE(ReadBytes(Path), QByteArray("new text\r\n"));
+    QCOMPARE(ReadBytes(Folder + "/b.txt"), QByteArray("new text\r\n"));
+    QCOMPARE(ReadBytes(OtherPath), QByteArray("theirs\r\n"));
+    QCOMPARE(StatusOf(OtherPath).Inode, Before.Inode);
+    QCOMPARE(StatusOf(OtherPath).Owner, Before.Owner);
+    QStringList Beside{"a.txt", "b.txt"};
+    if (Other != "state")
+        Beside.append(Other);
+    Beside.sort();
+    QCOMPARE(Entries(Folder), Beside);
+    // The stale note is gone with the save; the left copy stays.
+    QCOMPARE(Entries(State.Copies()),
+             Other == "state" ? QStringList{QFileInfo(OtherPath).fileName()} : QStringList());
+}
+
+namespace {
+
+// Sets or clears a file's or folder's flags (chattr); false where that
+// cannot be done.
+bool SetFlags(const QString &Path, int Flags, bool On) {
+    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK);
+    int Now = 0;
+    bool Done = Fd >= 0 && ::ioctl(Fd, FS_IOC_GETFLAGS, &Now) == 0;
+    if (Done) {
+        Now = On ? Now | Flags : Now & ~Flags;
+        Done = ::ioctl(Fd, FS_IOC_SETFLAGS, &Now) == 0;
+    }
+    if (Fd >= 0)
+        ::close(Fd);
+    return Done;
+}
+
+} // namespace
+
+void tst_savesafety::savedWhereNoNewFileCanTakeItsPlace_data() {
+    QTest::addColumn<QString>("Case");
+    QTest::addColumn<QString>("Description"); // empty where the save is done
+    QTest::newRow("immutable folder") << "immutable folder"
+                                      << "";
+    // A FUSE folder tells no flags: the refusal itself is the reason.
+    QTest::newRow("immutable folder, through FUSE") << "immutable FUSE folder"
+                                                    << "";
+    QTest::newRow("append-only folder") << "append-only folder"
+                                        << "";
+    QTest::newRow("a file bind-mounted over another") << "bind mount"
+                                                      << "";
+    QTest::newRow("immutable file: neither way") << "immutable file"
+                                                 << "Operation not permitted";
+}
+
+// A folder that lets no name be made or replaced (chattr +i, +a), or a
+// file that is a mount point of its own (as a container mounts a single
+// file), is written in place; a file that cannot be written either way is
+// refused with the system's reason, the file and the folder untouched.
+void tst_savesafety::savedWhereNoNewFileCanTakeItsPlace() {
+    QFETCH(QString, Case);
+    QFETCH(QString, Description);
+    if (::geteuid() != 0)
+        QSKIP("only root may set a folder's flags or mount a file here");
+    const QString Folder = Dir->filePath("docs");
+    const QString Source = Dir->filePath("source.txt");
+    QVERIFY(QDir().mkdir(Folder));
+    QVERIFY(WriteBytes(Folder + "/a.txt", "text\r\n"));
+    QVERIFY(WriteBytes(Source, "mounted\r\n"));
+    const int Flag = Case.startsWith("append") ? FS_APPEND_FL : FS_IMMUTABLE_FL;
+    const QString Flagged = Case.endsWith("folder") ? Folder : Folder + "/a.txt";
+    const bool Fuse = Case.contains("FUSE");
+    QProcess Bindfs;
+    if (Fuse) {
+        if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty())
+            QSKIP("bindfs is not installed (scripts/setup installs it)");
+        // Mounted in a mount namespace of the test program's own.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            QSKIP("no mount namespace of the test's own");
+        QVERIFY(QDir().mkdir(Dir->filePath("fuse")));
+        Bindfs.start("bindfs",
+                     {"-f", "-o", "attr_timeout=0,entry_timeout=0", Folder, Dir->filePath("fuse")});
+        QVERIFY(Bindfs.waitForStarted());
+        QTRY_VERIFY(QFileInfo::exists(Dir->filePath("fuse/a.txt")));
+    }
+    struct Unmount {
+        QProcess &Bindfs;
+        QString Mount;
+        ~Unmount() {
+            if (Bindfs.state() == QProcess::NotRunning)
+                return;
+            ::umount2(QFile::encodeName(Mount).constData(), MNT_DETACH);
+            Bindfs.terminate();
+            Bindfs.waitForFinished();
+        }
+    } const Unmounted{Bindfs, Dir->filePath("fuse")};
+    // Where the editor reaches the file.
+    const QString Path = Fuse ? Dir->filePath("fuse/a.txt") : Folder + "/a.txt";
+    struct Unflag {
+        QString Path;
+        int Flag;
+        ~Unflag() { SetFlags(Path, Flag, false); }
+    } const Cleared{Flagged, Flag};
+    const ino_t Inode = StatusOf(Path).Inode;
+    const auto SaveThere = [&](DialogCatcher &Boxes) {
+        Boxes.Expect(DialogCatcher::Type(Path));
+        Window->Toolbar->ButtonWidget("open")->click();
+        QCOMPARE(Window->FileName(), Path);
+        QTest::keyClicks(Window->txtText, "new ");
+        if (!Description.isEmpty())
+            Boxes.Expect(DialogCatcher::Press(QMessageBox::Ok));
+        Window->Toolbar->ButtonWidget("save")->click();
+        QCOMPARE(Boxes.Unexpected, 0);
+        if (!Description.isEmpty()) {
+            QCOMPARE(Boxes.Dialogs.size(), 2);
+            QCOMPARE(Boxes.Dialogs[1].Text, "File write error " + Path + "(" + Description + ")");
+            QCOMPARE(Window->IsChanged(), true);
+        } else {
+            QCOMPARE(Boxes.Dialogs.size(), 1);
+            QCOMPARE(Window->IsChanged(), false);
+        }
+        const QByteArray Saved = Case == "bind mount" ? "new mounted\r\n" : "new text\r\n";
+        QCOMPARE(ReadBytes(Path), Description.isEmpty() ? Saved : QByteArray("text\r\n"));
+        if (Case == "bind mount")
+            QCOMPARE(ReadBytes(Source), Saved);
+        else
+            QCOMPARE(StatusOf(Path).Inode, Inode);
+        QCOMPARE(Entries(Folder), QStringList{"a.txt"});
+        QCOMPARE(Entries(State.Copies()), QStringList());
+    };
+    if (Case != "bind mount") {
+        if (!SetFlags(Flagged, Flag, true))
+            QSKIP("this file system keeps no such flags");
+        SaveThere(*Catcher);
+        return;
+    }
+    // The mount is made in a mount namespace of the test program's own
+    // (a child would inherit a window it cannot paint: the painting thread
+    // stays behind in a fork), and goes with it.
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(QFile::encodeName(Source).constData(), QFile::encodeName(Path).constData(), nullptr,
+                MS_BIND, nullptr) != 0)
+        QSKIP("a file cannot be bind-mounted here");
+    SaveThere(*Catcher);
+    QVERIFY(::umount(QFile::encodeName(Path).constData()) == 0);
+    QCOMPARE(ReadBytes(Path), QByteArray("text\r\n"));
 }
 
 SCRIVLO_TEST_MAIN(tst_savesafety)

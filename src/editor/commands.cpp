@@ -65,9 +65,13 @@ void fTextEdit::OpenDroppedFile(const QString &FileName) {
 // A name that does not open is told to the user by the load itself, which
 // opens the file once: the user would otherwise see the command do nothing.
 void fTextEdit::OpenDocument(const QString &FileName) {
-    if (!LoadText(FileName))
+    bool FromCopy = false;
+    if (!LoadFileOrLeftCopy(FileName, FromCopy))
         return;
     SetDocument(FileName);
+    // The copy's text is not the file's until it is saved.
+    if (FromCopy)
+        SetChanged(true);
 }
 
 void fTextEdit::SaveFile(const bool &SaveAs) {

@@ -8,6 +8,7 @@
 #include "platform/controls/textbox.h"
 #include "platform/controls/toolbar.h"
 #include "platform/files/identity.h"
+#include "platform/files/inplace.h"
 #include "platform/files/recovery.h"
 
 class QTimer;
@@ -111,10 +112,14 @@ private:
     // first where that is the document's file and another program changed
     // it since it was loaded or saved.
     bool MayWriteOver(const QString &FileName);
+    // textfiles.cpp: Open's load, which first tells of a copy of the file's
+    // old bytes that a save cut short left, and loads the copy's text where
+    // the user chooses it (FromCopy). False where nothing was loaded.
+    bool LoadFileOrLeftCopy(const QString &FileName, bool &FromCopy);
 
     // recovery.cpp
     void UnsavedText_Change();
-    void RestoreLeftCopy(platform::LeftCopy &Left);
+    void RestoreLeftUnsaved(platform::LeftUnsaved &Left);
 
     QString sFileName;
     bool bChanged = false;
@@ -129,4 +134,8 @@ private:
     QTimer *tmrUnsaved = nullptr;
     QTimer *tmrDurable = nullptr;
     bool bUnsavedToldLost = false;
+    // The left copy whose text the user chose for the document's file: it
+    // goes once that text is saved there.
+    platform::LeftCopy ChosenCopy;
+    QString ChosenCopyFor;
 };

@@ -17,7 +17,7 @@ constexpr int CopyAfterMs = 1000;
 // does not keep the disk busy.
 constexpr int DurableAfterMs = 30000;
 
-void ShowBadCopy(const platform::LeftCopy &Left, const QString &Why) {
+void ShowBadCopy(const platform::LeftUnsaved &Left, const QString &Why) {
     platform::MsgBox(QStringLiteral("The unsaved text kept in ") + QFile::decodeName(Left.Path) +
                          QStringLiteral(" cannot be restored (") + Why +
                          QStringLiteral(").\r\nIt is left there as it is."),
@@ -27,8 +27,8 @@ void ShowBadCopy(const platform::LeftCopy &Left, const QString &Why) {
 } // namespace
 
 void fTextEdit::OfferUnsavedText() {
-    std::vector<platform::LeftCopy> Left = platform::FindLeftCopies();
-    for (platform::LeftCopy &Copy : Left) {
+    std::vector<platform::LeftUnsaved> Left = platform::FindLeftUnsaved();
+    for (platform::LeftUnsaved &Copy : Left) {
         if (!Copy.Good) {
             ShowBadCopy(Copy, Copy.Fault.Description);
             continue;
@@ -42,9 +42,9 @@ void fTextEdit::OfferUnsavedText() {
                                  QStringLiteral("' was not saved when Scrivlo last stopped.\r\n"
                                                 "Do you want to restore it ?");
         if (platform::MsgBox(Question, platform::vbQuestion | platform::vbYesNo) == platform::vbYes)
-            RestoreLeftCopy(Copy);
+            RestoreLeftUnsaved(Copy);
         else
-            platform::RemoveLeftCopy(Copy);
+            platform::RemoveLeftUnsaved(Copy);
         // The other copies stay for the next starts.
         break;
     }
@@ -53,7 +53,7 @@ void fTextEdit::OfferUnsavedText() {
 // The text comes back changed, with its file's name and the file as it
 // was last loaded or saved, so that a save over a file another program
 // changed meanwhile still asks first.
-void fTextEdit::RestoreLeftCopy(platform::LeftCopy &Left) {
+void fTextEdit::RestoreLeftUnsaved(platform::LeftUnsaved &Left) {
     txtText->SetText(Left.Copy.Text);
     sFileName = Left.Copy.Path.isEmpty() ? NoFile : Left.Copy.Path;
     DiskIdentity = Left.Copy.Identity;

@@ -1,8 +1,12 @@
 #include "fTextEdit.h"
 
 #include "platform/controls/msgbox.h"
+#include "platform/files/inplace.h"
 #include "platform/files/savefile.h"
 #include "platform/files/seqfile.h"
+
+#include <QDateTime>
+#include <QLocale>
 
 namespace {
 
@@ -76,6 +80,10 @@ bool fTextEdit::SaveText(const QString &FileName) {
             File.Close();
             DiskIdentity = File.Identity();
             Result = true;
+            if (!ChosenCopyFor.isEmpty() && FileName == ChosenCopyFor && FileName == sFileName) {
+                platform::RemoveLeftCopy(ChosenCopy);
+                ChosenCopyFor.clear();
+            }
         }
     } catch (const platform::Error &Failure) {
         ShowFileError(QStringLiteral("File write error "), FileName, Failure);
@@ -93,4 +101,45 @@ bool fTextEdit::MayWriteOver(const QString &FileName) {
                              QStringLiteral("' was changed by another program.") + CrLf +
                              QStringLiteral("Do you want to overwrite it ?");
     return platform::MsgBox(Question, platform::vbQuestion | platform::vbYesNo) == platform::vbYes;
+}
+
+bool fTextEdit::LoadFileOrLeftCopy(const QString &FileName, bool &FromCopy) {
+    FromCopy = false;
+    ChosenCopyFor.clear();
+    const QList<platform::LeftCopy> Copies = platform::LeftCopiesOf(FileName);
+    if (Copies.isEmpty())
+        return LoadText(FileName);
+    const platform::LeftCopy &Copy = Copies.last();
+    const QString When = QLocale::system().toString(
+        QDateTime::fromMSecsSinceEpoch(Copy.Identity.ModifiedNs / 1000000), QLocale::ShortFormat);
+    QString Text =
+        QStringLiteral("A save of '") + FileName + QStringLiteral("' was cut short. The copy '") +
+        Copy.Path + QStringLiteral("' keeps the ") + QString::number(Copy.Identity.Size) +
+        QStringLiteral(" bytes the file held before it (copied ") + When + QStringLiteral(").");
+    if (Copies.size() > 1)
+        Text += QStringLiteral(" ") + QString::number(Copies.size() - 1) +
+                QStringLiteral(" older copies are kept beside it.");
+    Text += CrLf + QStringLiteral("Do you want to open the copy's text in place of the file's ?") +
+            CrLf + CrLf +
+            QStringLiteral("Yes opens the copy's text, and saving it writes it to the file and "
+                           "removes the copy. No opens the file as it is and keeps the copy. "
+                           "Cancel opens nothing.");
+    switch (platform::MsgBox(Text, platform::vbQuestion | platform::vbYesNoCancel)) {
+    case platform::vbYes:
+        break;
+    case platform::vbNo:
+        return LoadText(FileName);
+    default:
+        return false;
+    }
+    if (!LoadText(Copy.Path))
+        return false;
+    // The file, not the copy, is what a save writes over: it asks first
+    // only where another program changes the file from now on.
+    if (!platform::CurrentIdentity(FileName, DiskIdentity))
+        DiskIdentity = platform::FileIdentity();
+    ChosenCopy = Copy;
+    ChosenCopyFor = FileName;
+    FromCopy = true;
+    return true;
 }

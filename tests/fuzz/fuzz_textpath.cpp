@@ -5,6 +5,7 @@
 #include "dialogcatcher.h"
 #include "editor/fTextEdit.h"
 #include "startup.h"
+#include "testfiles.h"
 #include "textpath.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@
 namespace {
 
 struct Harness {
+    // The saves keep their notes in a state folder of the harness's own,
+    // not in the home of the user who runs it.
+    StateHome Notes;
     QTemporaryDir Dir;
     fTextEdit Window;
     DialogCatcher Catcher;

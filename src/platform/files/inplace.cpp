@@ -4,9 +4,14 @@
 #include "platform/files/statefolder.h"
 #include "platform/files/syserror.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
@@ -20,19 +25,53 @@ namespace {
 
 constexpr qint64 Block = 64 * 1024;
 
-// A copy's name in the state folder tells the whole path of the file it
-// keeps, each "/" written "%"; a path too long for a name keeps its end.
-QByteArray StateName(const QByteArray &Path, const Folder &State) {
-    QByteArray Name = Path;
-    Name.replace('/', '%');
-    Name += '~';
-    long Longest = ::fpathconf(State.Get(), _PC_NAME_MAX);
-    if (Longest <= 0)
-        Longest = NAME_MAX;
-    qsizetype From = qMax<qsizetype>(0, Name.size() - Longest);
-    while (From < Name.size() && (uchar(Name[From]) & 0xC0) == 0x80)
-        ++From;
-    return Name.mid(From);
+// How many copies of one file may stand side by side: those that saves
+// cut short left, until the user chose what becomes of them, and the one
+// of the save under way.
+constexpr int MostCopies = 99;
+
+// What the names of a file's copies start with: its whole path, each "/"
+// written "%" and each "\", "%" and "~" after a "\", so that no two paths
+// give the same; a path too long for that is named by its SHA-256 after a
+// "#", and its path is written beside each copy (COPY.path). Neither can
+// start like the names of unsaved text kept in the same folder.
+QByteArray CopyKey(const QByteArray &Path, long Longest) {
+    QByteArray Key;
+    for (const char Byte : Path) {
+        if (Byte == '/') {
+            Key += '%';
+            continue;
+        }
+        if (Byte == '\\' || Byte == '%' || Byte == '~')
+            Key += '\\';
+        Key += Byte;
+    }
+    // Room for "~99" after it.
+    if (Key.size() + 3 <= Longest)
+        return Key;
+    return '#' + QCryptographicHash::hash(Path, QCryptographicHash::Sha256).toHex();
+}
+
+bool Hashed(const QByteArray &Key) {
+    return Key.startsWith('#');
+}
+
+// The Number-th copy of the file Key names: "KEY~", "KEY~2", ...
+QByteArray CopyName(const QByteArray &Key, int Number) {
+    return Key + '~' + (Number > 1 ? QByteArray::number(Number) : QByteArray());
+}
+
+// Which copy of the file Key names Name is: 0 where it is none.
+int CopyNumber(const QByteArray &Key, const QByteArray &Name) {
+    if (!Name.startsWith(Key + '~'))
+        return 0;
+    const QByteArray Rest = Name.mid(Key.size() + 1);
+    if (Rest.isEmpty())
+        return 1;
+    bool Number = false;
+    const int Value = Rest.toInt(&Number);
+    return Number && Value >= 2 && Value <= MostCopies && QByteArray::number(Value) == Rest ? Value
+                                                                                            : 0;
 }
 
 // Copies From's bytes, from the start to its end, to the start of To;
@@ -48,41 +87,43 @@ qint64 CopyBytes(int From, int To) {
             throw SystemError(errno);
         if (Got == 0)
             return Done;
-        for (ssize_t Put = 0; Put < Got;) {
-            const ssize_t Wrote = ::pwrite(To, Buffer.constData() + Put, Got - Put, Done + Put);
-            if (Wrote < 0 && errno == EINTR)
-                continue;
-            if (Wrote <= 0)
-                throw SystemError(Wrote < 0 ? errno : EIO);
-            Put += Wrote;
-        }
+        WriteAt(To, Buffer.constData(), Got, Done);
         Done += Got;
     }
 }
 
-// A synced copy of a file's old bytes under a name of its own, removed
-// when it leaves scope unless kept.
+// A synced copy of a file's old bytes in the state folder, under a name
+// that no file there had, removed when it leaves scope unless kept.
 class OldCopy {
 public:
-    OldCopy(const Folder &In, const QByteArray &Name, int File) {
+    OldCopy(const QByteArray &Path, int File) : State(StateFolder()) {
+        const QByteArray Key = CopyKey(Path, State.NameMax());
+        Copy = std::make_unique<NewFile>(State, Key, 0600, false);
+        if (!Copy->IsOpen())
+            throw SystemError(Copy->Failure());
+        Length = CopyBytes(File, Copy->Get());
+        Flush(Copy->Get());
+        for (int Number = 1; Number <= MostCopies && Name.isEmpty(); ++Number)
+            if (Copy->CreateUnlessTaken(CopyName(Key, Number)))
+                Name = CopyName(Key, Number);
+        if (Name.isEmpty())
+            throw SystemError(EEXIST);
+        // A copy named but not made whole goes: the save stops there, with
+        // the file untouched.
         try {
-            Make(In, Name + '~', File);
-        } catch (const Error &Beside) {
-            // The folder's refusal is what the user is told where the
-            // state folder cannot take the copy either.
-            try {
-                State = std::make_unique<Folder>(StateFolder());
-                Make(*State, StateName(In.Path() + '/' + Name, *State), File);
-            } catch (const Error &) {
-                throw Beside;
-            }
+            if (Hashed(Key))
+                WritePath(Path);
+            State.Sync(Copy->Get());
+        } catch (const Error &) {
+            Remove();
+            throw;
         }
     }
     OldCopy(const OldCopy &) = delete;
     OldCopy &operator=(const OldCopy &) = delete;
     ~OldCopy() {
-        if (Where != nullptr && !Kept)
-            ::unlinkat(Where->Get(), CopyName.constData(), 0);
+        if (!Kept)
+            Remove();
     }
 
     int Get() const { return Copy->Get(); }
@@ -90,49 +131,49 @@ public:
     void Keep() { Kept = true; }
 
 private:
-    void Make(const Folder &In, const QByteArray &Name, int File) {
-        auto Made = std::make_unique<NewFile>(In, Name, 0600);
-        if (!Made->IsOpen())
-            throw SystemError(Made->Failure());
-        Length = CopyBytes(File, Made->Get());
-        Flush(Made->Get());
-        // A copy left by an earlier save gives way to this one.
-        if (::unlinkat(In.Get(), Name.constData(), 0) != 0 && errno != ENOENT)
-            throw SystemError(errno);
-        Made->Create();
-        Where = &In;
-        CopyName = Name;
-        Copy = std::move(Made);
-        In.Sync();
+    void Remove() {
+        if (Name.isEmpty())
+            return;
+        ::unlinkat(State.Get(), Name.constData(), 0);
+        ::unlinkat(State.Get(), (Name + ".path").constData(), 0);
     }
 
-    std::unique_ptr<Folder> State;
+    // The path of the file, beside a copy whose name does not tell it.
+    void WritePath(const QByteArray &Path) {
+        const Handle Beside(::openat(State.Get(), (Name + ".path").constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!Beside.IsOpen())
+            throw SystemError(errno);
+        WriteFromStart(Beside.Get(), Path + '\n');
+        Flush(Beside.Get());
+    }
+
+    Folder State;
     std::unique_ptr<NewFile> Copy;
-    const Folder *Where = nullptr;
-    QByteArray CopyName;
+    QByteArray Name;
     qint64 Length = 0;
     bool Kept = false;
 };
 
 // The room for every new byte is reserved before the first old one is
 // overwritten, so that a full disk, a quota or a file size limit refuses
-// the save while the old file is whole. A file system that reserves no
-// room has its free space and the size limit checked instead.
+// the save while the old file is whole; the file keeps its size meanwhile,
+// so that a crash leaves no zeros after its old bytes. A file system that
+// reserves no room has its free space checked instead.
 void Reserve(int File, const struct stat &Was, qint64 Size) {
-    if (Size == 0)
-        return;
+    // A reservation that keeps the size is not held to the size limit.
+    rlimit Limit;
+    if (::getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
+        rlim_t(Size) > Limit.rlim_cur)
+        throw SystemError(EFBIG);
     int Failed;
     do
-        Failed = ::fallocate(File, 0, 0, Size);
+        Failed = ::fallocate(File, FALLOC_FL_KEEP_SIZE, 0, Size);
     while (Failed != 0 && errno == EINTR);
     if (Failed == 0)
         return;
     if (errno != EOPNOTSUPP)
         throw SystemError(errno);
-    rlimit Limit;
-    if (::getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
-        rlim_t(Size) > Limit.rlim_cur)
-        throw SystemError(EFBIG);
     struct statvfs Disk;
     if (::fstatvfs(File, &Disk) != 0)
         throw SystemError(errno);
@@ -154,7 +195,7 @@ FileIdentity WriteInPlace(const Folder &In, const QByteArray &Name, int File, bo
                           const struct stat &Was, const QByteArray &Bytes) {
     if (!Readable)
         throw SystemError(EACCES);
-    OldCopy Copy(In, Name, File);
+    OldCopy Copy(In.Path() + '/' + Name, File);
     Reserve(File, Was, Bytes.size());
     try {
         Overwrite(File, Bytes);
@@ -173,6 +214,44 @@ FileIdentity WriteInPlace(const Folder &In, const QByteArray &Name, int File, bo
     if (::fstat(File, &Now) != 0)
         throw SystemError(errno);
     return IdentityOf(Now);
+}
+
+QList<LeftCopy> LeftCopiesOf(const QString &FilePath) {
+    QList<LeftCopy> Copies;
+    const QByteArray State = StateFolderPath();
+    // The path as the kernel names the file; a file that is gone has its
+    // copies found by the path as given.
+    QByteArray Path = QFile::encodeName(QDir::cleanPath(QDir().absoluteFilePath(FilePath)));
+    if (char *Real = ::realpath(Path.constData(), nullptr)) {
+        Path = Real;
+        std::free(Real);
+    }
+    const long Longest = ::pathconf(State.constData(), _PC_NAME_MAX);
+    const QByteArray Key = CopyKey(Path, Longest > 0 ? Longest : NAME_MAX);
+    // A key may hold a wildcard's characters: every name is looked at.
+    const QStringList Names =
+        QDir(QFile::decodeName(State)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &Entry : Names) {
+        const QString Copy = QFile::decodeName(State) + u'/' + Entry;
+        struct stat Info;
+        if (CopyNumber(Key, QFile::encodeName(Entry)) > 0 &&
+            ::lstat(QFile::encodeName(Copy).constData(), &Info) == 0 && S_ISREG(Info.st_mode))
+            Copies.append(LeftCopy{Copy, IdentityOf(Info)});
+    }
+    std::sort(Copies.begin(), Copies.end(), [](const LeftCopy &One, const LeftCopy &Other) {
+        return One.Identity.ModifiedNs < Other.Identity.ModifiedNs;
+    });
+    return Copies;
+}
+
+bool RemoveLeftCopy(const LeftCopy &Copy) {
+    const QByteArray Name = QFile::encodeName(Copy.Path);
+    struct stat Info;
+    if (::lstat(Name.constData(), &Info) != 0 || !S_ISREG(Info.st_mode) ||
+        IdentityOf(Info) != Copy.Identity || ::unlink(Name.constData()) != 0)
+        return false;
+    ::unlink((Name + ".path").constData());
+    return true;
 }
 
 } // namespace platform

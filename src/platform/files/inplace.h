@@ -3,6 +3,8 @@
 #include "platform/files/identity.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 struct stat;
 
@@ -12,12 +14,27 @@ class Folder;
 
 // Writes Bytes over the file named Name in In, open as File (for reading
 // too where Readable) with the status Was, keeping its inode, owner and
-// links. A complete copy of its old bytes is synced first beside it, as
-// NAME~, or, where the folder takes no new name, in the program's state
-// folder; it is removed once the new bytes are on the disk. A failure
+// links. A complete copy of its old bytes is synced first in the program's
+// state folder, under a name made from the file's path that no other file
+// there has; it is removed once the new bytes are on the disk. A failure
 // before that puts the old bytes back, or keeps the copy where even that
-// fails. Returns the file as it is then.
+// fails. No copy that an earlier save left is touched. Returns the file as
+// it is then.
 FileIdentity WriteInPlace(const Folder &In, const QByteArray &Name, int File, bool Readable,
                           const struct stat &Was, const QByteArray &Bytes);
+
+// A copy of a file's old bytes that a save cut short left in the state
+// folder, as it was found.
+struct LeftCopy {
+    QString Path;
+    FileIdentity Identity;
+};
+
+// The copies left of the file at FilePath, the oldest first.
+QList<LeftCopy> LeftCopiesOf(const QString &FilePath);
+
+// Removes Copy where it is still the file it was found as; false where it
+// is not, or cannot be removed.
+bool RemoveLeftCopy(const LeftCopy &Copy);
 
 } // namespace platform

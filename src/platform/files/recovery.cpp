@@ -121,7 +121,7 @@ QByteArray ReadAll(int File, const struct stat &Info) {
 
 // Reads the copy Name of the folder Dir into Left. False where there is
 // nothing to list: the copy is gone, or a running program holds it.
-bool Examine(int Dir, const char *Name, LeftCopy &Left) {
+bool Examine(int Dir, const char *Name, LeftUnsaved &Left) {
     for (int Attempt = 0; Attempt < 5; ++Attempt) {
         auto Held = std::make_shared<Handle>(
             ::openat(Dir, Name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -205,8 +205,8 @@ UnsavedText ReadCopy(const QByteArray &Bytes) {
     return Copy;
 }
 
-std::vector<LeftCopy> FindLeftCopies() {
-    std::vector<LeftCopy> Found;
+std::vector<LeftUnsaved> FindLeftUnsaved() {
+    std::vector<LeftUnsaved> Found;
     const QByteArray Path = StateFolderPath();
     DIR *List = ::opendir(Path.constData());
     if (List == nullptr)
@@ -216,7 +216,7 @@ std::vector<LeftCopy> FindLeftCopies() {
         while (const dirent *Entry = ::readdir(List)) {
             if (!CopyName(Entry->d_name))
                 continue;
-            LeftCopy Left;
+            LeftUnsaved Left;
             Left.Path = Path + '/' + Entry->d_name;
             if (Examine(Dir, Entry->d_name, Left))
                 Found.push_back(std::move(Left));
@@ -227,11 +227,11 @@ std::vector<LeftCopy> FindLeftCopies() {
     }
     ::closedir(List);
     std::sort(Found.begin(), Found.end(),
-              [](const LeftCopy &A, const LeftCopy &B) { return A.ModifiedNs > B.ModifiedNs; });
+              [](const LeftUnsaved &A, const LeftUnsaved &B) { return A.ModifiedNs > B.ModifiedNs; });
     return Found;
 }
 
-void RemoveLeftCopy(LeftCopy &Left) {
+void RemoveLeftUnsaved(LeftUnsaved &Left) {
     if (Left.Held)
         ::unlink(Left.Path.constData());
     Left.Held.reset();
@@ -267,7 +267,7 @@ void UnsavedCopy::Write(const UnsavedText &Copy, bool Durable) {
         else
             New.Create();
         if (Durable)
-            In->Sync();
+            In->Sync(New.Get());
         Held = Hold;
     } catch (const Error &) {
         if (!Exists())
@@ -280,10 +280,10 @@ void UnsavedCopy::MakeDurable() {
     if (!Exists())
         return;
     Flush(Held->Get());
-    In->Sync();
+    In->Sync(Held->Get());
 }
 
-void UnsavedCopy::Take(LeftCopy &Left) {
+void UnsavedCopy::Take(LeftUnsaved &Left) {
     const qsizetype Slash = Left.Path.lastIndexOf('/');
     In = std::make_unique<Folder>(Left.Path.left(Slash));
     Name = Left.Path.mid(Slash + 1);
@@ -295,7 +295,7 @@ void UnsavedCopy::Remove() {
         return;
     ::unlinkat(In->Get(), Name.constData(), 0);
     try {
-        In->Sync();
+        In->Sync(Held->Get());
     } catch (const Error &) {
         // The name may come back after a power cut: the copy is offered
         // again, and nothing is lost.

@@ -29,7 +29,7 @@ struct UnsavedText {
 // dropped or taken over, so that no other one shows it at the same time.
 // Good is false for a copy that cannot be read whole, is none of ours or
 // names what no document can be; Fault then says why.
-struct LeftCopy {
+struct LeftUnsaved {
     QByteArray Path;
     qint64 ModifiedNs = 0;
     bool Good = false;
@@ -41,7 +41,7 @@ struct LeftCopy {
 // The copies left by programs no longer running, newest first. A copy
 // that another running program holds is neither listed nor touched. No
 // state folder yet: none.
-std::vector<LeftCopy> FindLeftCopies();
+std::vector<LeftUnsaved> FindLeftUnsaved();
 
 // The bytes of a copy, and back. Read throws Error for bytes that are not
 // a whole copy of this version.
@@ -70,7 +70,7 @@ public:
     // Makes the version last written durable. Throws Error.
     void MakeDurable();
     // Makes Left this program's copy, to be written over from now on.
-    void Take(LeftCopy &Left);
+    void Take(LeftUnsaved &Left);
     // Removes the copy; a copy that cannot be removed is only let go.
     void Remove();
 
@@ -81,6 +81,6 @@ private:
 };
 
 // Removes a copy left by a stopped program that this one holds.
-void RemoveLeftCopy(LeftCopy &Left);
+void RemoveLeftUnsaved(LeftUnsaved &Left);
 
 } // namespace platform

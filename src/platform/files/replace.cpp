@@ -21,9 +21,13 @@ FileIdentity IdentityOfOpen(int File) {
 
 bool ReplaceFile(const Folder &In, const QByteArray &Name, int Old, const struct stat &Was,
                  const QByteArray &Bytes, FileIdentity &Written) {
+    // A folder that lets no name be replaced would keep the new file's own
+    // name beside the old one.
+    if (In.KeepsEveryName())
+        return false;
     NewFile New(In, Name, 0600);
     if (!New.IsOpen()) {
-        if (New.Failure() == EACCES)
+        if (New.Failure() == EACCES || New.Failure() == EPERM)
             return false;
         throw SystemError(New.Failure());
     }
@@ -33,8 +37,18 @@ bool ReplaceFile(const Folder &In, const QByteArray &Name, int Old, const struct
     if (!CarryIdentity(Old, Was, New.Get()))
         return false;
     FlushAll(New.Get());
-    New.Replace();
-    In.Sync();
+    // A file that is a mount point of its own (a single file bind-mounted
+    // over another) cannot be replaced, nor can a name in a folder that
+    // keeps every name where the file system does not tell that first;
+    // both are written in place.
+    try {
+        New.Replace();
+    } catch (const Error &Refused) {
+        if (Refused.Number != EBUSY && Refused.Number != EPERM)
+            throw;
+        return false;
+    }
+    In.Sync(New.Get());
     Written = IdentityOfOpen(New.Get());
     return true;
 }
@@ -46,7 +60,7 @@ FileIdentity CreateNew(const Folder &In, const QByteArray &Name, const QByteArra
     WriteFromStart(New.Get(), Bytes);
     Flush(New.Get());
     New.Create();
-    In.Sync();
+    In.Sync(New.Get());
     return IdentityOfOpen(New.Get());
 }
 

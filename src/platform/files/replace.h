@@ -19,9 +19,10 @@ class Folder;
 bool ReplaceFile(const Folder &In, const QByteArray &Name, int Old, const struct stat &Was,
                  const QByteArray &Bytes, FileIdentity &Written);
 
-// Makes the file Name in In, which does not exist yet, holding Bytes: it
-// appears only with every byte in it, and with the permissions 0666 less
-// the umask.
+// Makes the file Name in In holding Bytes where no file has that name (one
+// made there meanwhile is never replaced: EEXIST): the name appears only
+// with every byte in it. The permissions are 0666 less the umask, or what
+// the folder's default ACL gives.
 FileIdentity CreateNew(const Folder &In, const QByteArray &Name, const QByteArray &Bytes);
 
 } // namespace platform

@@ -31,10 +31,6 @@ SplitPath Split(const QByteArray &Path) {
     return {Slash == 0 ? QByteArray("/") : Path.left(Slash), Path.mid(Slash + 1)};
 }
 
-QByteArray Descriptor(int File) {
-    return "/proc/self/fd/" + QByteArray::number(File);
-}
-
 bool SameFile(const struct stat &One, const struct stat &Other) {
     return One.st_dev == Other.st_dev && One.st_ino == Other.st_ino;
 }
@@ -101,12 +97,14 @@ FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes) {
             // Moved away since it was found.
             if (!SameFile(Found, Opened))
                 throw SystemError(ENOENT);
+            RemoveLeftTemporaries(In, Where.Name);
             return CreateNew(In, Where.Name, Bytes);
         }
         OpenThroughPath(Where.File.Get(), File);
     }
     const SplitPath Place = PlaceOf(File);
     const Folder In(Place.Folder);
+    RemoveLeftTemporaries(In, Place.Name);
     struct stat There;
     if (::fstatat(In.Get(), Place.Name.constData(), &There, AT_SYMLINK_NOFOLLOW) != 0 ||
         !SameFile(There, File.Info))

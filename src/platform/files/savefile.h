@@ -19,11 +19,13 @@ namespace platform {
 // permission bit, extended attributes (its POSIX ACLs among them) and hard
 // links. The bytes go to a new file in the same folder that takes the old
 // one's place only when every one of them reached the disk and the new file
-// carries all of that. Where the folder takes no new file, the file has a
-// second hard link or the process may not give a new file the old one's
-// owner, group or attributes, the file is written in place, with a copy of
-// its old bytes kept until the new ones are on the disk. A file made new
-// gets the permissions 0666 less the umask.
+// carries all of that. Where the folder takes no new file or lets none take
+// a name's place, the file is mounted on its own, has a second hard link or
+// the process may not give a new file the old one's owner, group or
+// attributes, the file is written in place, with a copy of its old bytes
+// kept in the state folder until the new ones are on the disk. A file made
+// new gets the permissions 0666 less the umask. Files of its own that a
+// crashed save of the same file left beside it are removed first.
 FileIdentity WriteWholeFile(const QString &Path, const QByteArray &Bytes);
 
 // Whether WriteWholeFile(Path) would make a new file where the symbolic

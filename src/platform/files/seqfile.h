@@ -32,8 +32,10 @@ public:
     // before anything is written.
     void Print(QStringView Text);
 
-    // Input: closes the file. Output: writes everything printed, replacing
-    // the file only when all of it reached the disk.
+    // Input: closes the file. Output: writes everything printed through
+    // WriteWholeFile: a new file takes the old one's place once all of it
+    // reached the disk, or the old one is written over with a copy of its
+    // old bytes kept until the new ones are there.
     void Close();
 
     // The file as it was opened for input, or as output wrote it.
