@@ -29,6 +29,8 @@ private slots:
     void openFailures();
     void captionAsShown_data();
     void captionAsShown();
+    void openFindsTheNameOnDisk_data();
+    void openFindsTheNameOnDisk();
 
 private:
     void Prepare(const QString &Before);
@@ -395,7 +397,7 @@ void tst_commands::commands() {
                      StartsAtFile ? Dir->path() : QCoreApplication::applicationDirPath());
             QCOMPARE(Dialog.FileName, StartsAtFile ? "old.txt" : "");
             QCOMPARE(Dialog.SelectedFilter, "Text Files (*.txt)");
-            QCOMPARE(Dialog.DefaultSuffix, "TXT");
+            QCOMPARE(Dialog.DefaultSuffix, Kind == "save as" ? "TXT" : "");
         }
     }
 }
@@ -504,6 +506,63 @@ void tst_commands::captionAsShown() {
     QVERIFY(Window->IsChanged());
     QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Path);
     QCOMPARE(ReadBytes(Path), QByteArray("text\r\n"));
+}
+
+void tst_commands::openFindsTheNameOnDisk_data() {
+    QTest::addColumn<QStringList>("Present");
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<QString>("Opened"); // empty: nothing opens
+    QTest::addColumn<QString>("Tried");  // the name the error message gives
+    using L = QStringList;
+    QTest::newRow("no extension, as typed") << L{"notes"} << "notes"
+                                            << "notes"
+                                            << "";
+    QTest::newRow("as typed before .TXT") << L{"notes", "notes.TXT"} << "notes"
+                                          << "notes"
+                                          << "";
+    QTest::newRow("with .txt") << L{"abc.txt"} << "abc"
+                               << "abc.txt"
+                               << "";
+    QTest::newRow("with .TXT") << L{"abc.TXT"} << "abc"
+                               << "abc.TXT"
+                               << "";
+    QTest::newRow(".TXT before .txt") << L{"abc.txt", "abc.TXT"} << "abc"
+                                      << "abc.TXT"
+                                      << "";
+    QTest::newRow("extension typed") << L{"abc", "abc.TXT"} << "abc.TXT"
+                                     << "abc.TXT"
+                                     << "";
+    QTest::newRow("missing") << L{"abc.md"} << "abc"
+                             << ""
+                             << "abc.TXT";
+}
+
+// A name typed without an extension in the Open dialog opens the file
+// that is there: the name as typed, else with ".TXT", else with ".txt";
+// each fixture file holds its own name.
+void tst_commands::openFindsTheNameOnDisk() {
+    QFETCH(QStringList, Present);
+    QFETCH(QString, Typed);
+    QFETCH(QString, Opened);
+    QFETCH(QString, Tried);
+    for (const QString &Name : Present)
+        QVERIFY(WriteBytes(Dir->filePath(Name), Name.toUtf8() + "\r\n"));
+    Catcher->Expect(DialogCatcher::Type(Dir->filePath(Typed)));
+    if (Opened.isEmpty())
+        Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
+    Window->Toolbar->ButtonWidget("open")->click();
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Catcher->Pending(), 0);
+    if (Opened.isEmpty()) {
+        QCOMPARE(Catcher->Dialogs.size(), 2);
+        QCOMPARE(Catcher->Dialogs[1].Text,
+                 "Open file error " + Dir->filePath(Tried) + "(No such file or directory)");
+        QCOMPARE(Window->FileName(), NoFile);
+        return;
+    }
+    QCOMPARE(Catcher->Dialogs.size(), 1);
+    QCOMPARE(Window->FileName(), Dir->filePath(Opened));
+    QCOMPARE(Window->txtText->Text(), Opened + "\r\n");
 }
 
 SCRIVLO_TEST_MAIN(tst_commands)
