@@ -248,6 +248,19 @@ void tst_commands::commands_data() {
         << "new changed"
         << "drop:old.txt" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true
         << false << NotSaved;
+    Row("drop, changed, No, loads") << "new changed"
+                                    << "drop:old.txt" << L{"no"} << L{"prompt"} << "@old.txt" << Old
+                                    << false << false << NotSaved;
+    // A drop may be a slip of the hand: its prompt can be called off.
+    Row("drop, changed, Cancel") << "new changed"
+                                 << "drop:old.txt" << L{"cancel button"} << L{"prompt"} << NoFile
+                                 << Draft << true << false << NotSaved;
+    Row("drop, changed, Escape") << "new changed"
+                                 << "drop:old.txt" << L{"escape"} << L{"prompt"} << NoFile << Draft
+                                 << true << false << NotSaved;
+    Row("drop, changed, box closed") << "new changed"
+                                     << "drop:old.txt" << L{"close box"} << L{"prompt"} << NoFile
+                                     << Draft << true << false << NotSaved;
     Row("drop, too large") << "file changed"
                            << "drop:big.txt" << L{"no", "ok"} << L{"prompt", "error"} << "@old.txt"
                            << Edited << true << false << OldKept;
@@ -387,8 +400,8 @@ void tst_commands::commands() {
         if (Kind == "prompt") {
             QCOMPARE(Dialog.Text,
                      "File '" + NameBefore + "' was changed.\nDo you want to save it ?");
-            // Only closing may be called off.
-            QCOMPARE(Dialog.Buttons.size(), Key == "close" ? 3 : 2);
+            // Only closing and a drop may be called off.
+            QCOMPARE(Dialog.Buttons.size(), Key == "close" || Key.startsWith("drop:") ? 3 : 2);
         } else if (Kind == "print") {
             QCOMPARE(Dialog.Text, "You may implement printing as you like.");
         } else if (Kind == "open" || Kind == "save as") {
