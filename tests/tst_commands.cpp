@@ -31,6 +31,7 @@ private slots:
     void captionAsShown();
     void openFindsTheNameOnDisk_data();
     void openFindsTheNameOnDisk();
+    void fileDropLeavesNoDropCaret();
 
 private:
     void Prepare(const QString &Before);
@@ -576,6 +577,51 @@ void tst_commands::openFindsTheNameOnDisk() {
     QCOMPARE(Catcher->Dialogs.size(), 1);
     QCOMPARE(Window->FileName(), Dir->filePath(Opened));
     QCOMPARE(Window->txtText->Text(), Opened + "\r\n");
+}
+
+// A file manager offers a dragged file as text too, which the text area
+// draws a drop caret for while the drag moves over it. Once the file is
+// dropped and opened, and typed at on the first line, no caret stands
+// anywhere below it, where the drop was and no glyph stands as tall as a
+// line. Seen in grabs of the text area over more than one blink.
+void tst_commands::fileDropLeavesNoDropCaret() {
+    QVERIFY(WriteBytes(Dir->filePath("two.txt"), "ab\r\n\r\ncd\r\n"));
+    Window->txtText->SetText("one\r\ntwo\r\nthree\r\n");
+    Window->SetChanged(false);
+    QWidget *Target = Window->txtText->viewport();
+    const int Line = Window->txtText->fontMetrics().lineSpacing();
+    const QPoint Point(3, Line + Line / 2);
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(Dir->filePath("two.txt"))});
+    Data.setText(Data.urls().front().toString());
+    const Qt::DropActions Offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent Enter(Point, Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &Enter);
+    QDragMoveEvent Move(Point, Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &Move);
+    QDropEvent Drop(Point, Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &Drop);
+    QTRY_COMPARE(Window->FileName(), Dir->filePath("two.txt"));
+    QTest::keyClick(Window->txtText, Qt::Key_End);
+    QTest::keyClick(Window->txtText, Qt::Key_X);
+    QCOMPARE(Window->txtText->Text(), "abx\r\n\r\ncd\r\n");
+    for (int Grab = 0; Grab < 8; ++Grab) {
+        const QImage Picture = Target->grab().toImage();
+        const qreal Ratio = Picture.devicePixelRatio();
+        int Tallest = 0;
+        for (int X = 0; X < Picture.width(); ++X) {
+            int Run = 0;
+            for (int Y = int(Line * Ratio); Y < Picture.height(); ++Y) {
+                Run = qGray(Picture.pixel(X, Y)) < 128 ? Run + 1 : 0;
+                Tallest = std::max(Tallest, Run);
+            }
+        }
+        QVERIFY2(Tallest < Line * Ratio * 3 / 4,
+                 qPrintable(QString("grab %1: a caret %2 px tall below the first line")
+                                .arg(Grab)
+                                .arg(Tallest)));
+        QTest::qWait(150);
+    }
 }
 
 SCRIVLO_TEST_MAIN(tst_commands)

@@ -791,3 +791,47 @@ scenario_save_past_file_size_limit() {
   answer_box n
   expect_caption 'Scrivlo / New document'
 }
+
+# carets_in PICTURE: the carets the text area of a grab of the main window
+# shows, one "X TOP BOTTOM" a line (tests/e2e/carets.py): the dark columns
+# taller than a letter without a descender, above the scroll bar and left
+# of it.
+carets_in() {
+  "$here/carets.py" "$1" 26 30 400 180 14
+}
+
+# A file dragged from a file manager that offers it as text too, as PCManFM,
+# Nautilus, Thunar and Dolphin do, opens and leaves no caret where it was
+# dropped: typed on, the text shows one caret, after what was typed.
+scenario_dropped_file_leaves_one_caret() {
+  printf 'ace\r\nwax\r\n' >"$DOCS/notes.txt"
+  printf 'one\r\ntwo\r\nthree\r\n' >"$DOCS/first.txt"
+  start_openbox
+  start_scrivlo
+  wait_focus "$WINDOW"
+  drag_file_to 200 120 "$DOCS/first.txt"
+  expect_caption "Scrivlo / $DOCS/first.txt"
+  # Onto the start of the second line of the text shown.
+  drag_file_to 28 62 "$DOCS/notes.txt"
+  expect_caption "Scrivlo / $DOCS/notes.txt"
+  # A blank at the end of the first line, away from the drop point.
+  wait_focus "$WINDOW"
+  press End space
+  local picture carets seen='' i
+  for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    picture=$SCENARIO_DIR/caret-$i.png
+    import -silent -window "$WINDOW" "$picture"
+    carets=$(carets_in "$picture")
+    note "grab $i: carets at [$(echo $carets)]"
+    [ "$(echo "$carets" | grep -c .)" -le 1 ] || fail "grab $i shows more than one caret: $carets"
+    [ -z "$carets" ] || seen=$carets
+    sleep 0.15
+  done
+  [ -n "$seen" ] || fail "no caret shown in 12 grabs over 2 s"
+  local x top bottom
+  read -r x top bottom <<<"$seen"
+  # After the blank that ends the first line.
+  [ "$top" -lt 45 ] && [ "$x" -gt 50 ] || fail "the caret stands at x $x, from y $top to $bottom"
+  note "one caret, at x $x from y $top to $bottom"
+  expect_text $'ace \nwax\n'
+}
