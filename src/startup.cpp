@@ -4,6 +4,7 @@
 #include "platform/controls/commondialog.h"
 #include "platform/controls/msgbox.h"
 #include "platform/controls/statusbar.h"
+#include "platform/controls/toolbar.h"
 
 #include <QAccessible>
 #include <QPixmapCache>
@@ -41,5 +42,6 @@ void StartUp() {
     // not matter.
     QAccessible::installFactory(platform::RoleFactory);
     QAccessible::installFactory(platform::PanelFactory);
+    QAccessible::installFactory(platform::ToolBarFactory);
     QAccessible::installFactory(platform::BoxFactory);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QToolBar>
 
+class QAccessibleInterface;
 class QToolButton;
 
 namespace platform {
@@ -19,6 +20,10 @@ struct Button {
     QString Name;
     bool Separator = false;
 };
+
+// The accessibility factory that gives the tool bar its buttons and
+// separators as its children, nothing else; installed once, at start-up.
+QAccessibleInterface *ToolBarFactory(const QString &ClassName, QObject *Object);
 
 // A vertical tool bar docked to its window's left edge. A click leaves the
 // keyboard focus where it was; Ctrl+Tab, Qt's way out of a widget that takes
