@@ -966,3 +966,36 @@ scenario_orca_reads_status_bar_once() {
   orca_hears back key Return
   stop_orca
 }
+
+# Installed, in /usr/bin, the program starts its dialogs in the home folder
+# even for root, who may write to /usr/bin: a bare name typed in Save As is
+# saved there, and found there by Open. The program stands in /usr/bin in a
+# mount namespace of its own, over which its folder is mounted; an ordinary
+# user runs it as root of a user namespace of his own.
+scenario_installed_as_root_starts_in_home() {
+  local base as=(--map-root-user)
+  [ "$(id -u)" -ne 0 ] || as=()
+  unshare "${as[@]}" --mount true || fail "no mount namespace of its own for the program (unshare)"
+  base=$SCENARIO_DIR/installed
+  mkdir -p "$base/bin" "$base/home" "$base/elsewhere"
+  cp "$SCRIVLO" "$base/bin/scrivlo"
+  (cd "$base/elsewhere" && exec env HOME="$base/home" unshare "${as[@]}" --mount \
+    sh -c 'mount --bind "$1" /usr/bin && exec /usr/bin/scrivlo' sh "$base/bin" \
+    >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  SCRIVLO_PID=$!
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  wait_painted "$WINDOW"
+  type_text 'as root'
+  save_new_as notes
+  expect_caption "Scrivlo / $base/home/notes.TXT"
+  expect_file_bytes "$base/home/notes.TXT" $'as root\r\n'
+  [ "$(ls -A "$base/bin")" = scrivlo ] || fail "the program's folder was written to: $(ls -A "$base/bin")"
+  [ -z "$(ls -A "$base/elsewhere")" ] || fail "the working folder was written to"
+  click_button new
+  click_button open
+  in_file_dialog 'Edit file' notes.TXT
+  expect_caption "Scrivlo / $base/home/notes.TXT"
+  expect_text $'as root\n'
+  close_window
+  wait_exit
+}
