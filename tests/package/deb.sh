@@ -17,6 +17,9 @@ source "$source/scripts/setup"
 missing=$(scrivlo_missing_packages "${SCRIVLO_RUN_PACKAGES[@]}" "${SCRIVLO_PACKAGING_PACKAGES[@]}" \
   xvfb xauth xdotool x11-utils desktop-file-utils appstream)
 [ -z "$missing" ] || fail "missing packages (scripts/test installs them): ${missing//$'\n'/ }"
+# scripts/package installs no devscripts: it is not in the packaging list.
+! printf '%s\n' "${SCRIVLO_PACKAGING_PACKAGES[@]}" | grep -qx devscripts ||
+  fail "the packaging list installs devscripts, which the package build does not use"
 
 # What git sees of the tree, the files it ignores included, before and after;
 # a folder that is new or ignored as a whole is one line, so the build
@@ -29,8 +32,24 @@ before=$(tree_state)
 rm -rf "$work"
 mkdir -p "$work"
 out=$work/out
+# The package builds without devscripts, which the packaging list leaves
+# out: its commands, where it is installed, are hidden from the build by a
+# PATH of every other command.
+path=$work/path
+mkdir "$path"
+devscripts=$(dpkg -L devscripts 2>/dev/null | grep -E '/s?bin/[^/]+$' | xargs -r -n1 basename | sort -u)
+IFS=: read -r -a dirs <<<"$PATH"
+for dir in "${dirs[@]}"; do
+  [ -d "$dir" ] || continue
+  for command in "$dir"/*; do
+    name=${command##*/}
+    [ -x "$command" ] && [ ! -d "$command" ] && [ ! -e "$path/$name" ] || continue
+    grep -qxF -- "$name" <<<"$devscripts" || ln -s "$command" "$path/$name"
+  done
+done
+[ -z "$devscripts" ] || [ ! -e "$path/debuild" ] || fail "debuild is still on the PATH"
 started=$SECONDS
-"$source/scripts/package" "$out" >"$work/package.log" 2>&1 ||
+PATH=$path "$source/scripts/package" "$out" >"$work/package.log" 2>&1 ||
   fail "scripts/package failed:"$'\n'"$(tail -40 "$work/package.log")"
 echo "scripts/package took $((SECONDS - started)) s (DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-})"
 # The package holds the program alone: the tests are not even built.
