@@ -149,7 +149,8 @@ void tst_accessibility::toolButtons() {
     }
     QCOMPARE(Children, QStringList({"New", "|", "Open", "|", "Save", "Save As", "|", "Print"}));
     for (const QStringList &Row : Expected) {
-        QAccessibleInterface *Button = Accessible(Window->Toolbar->ButtonWidget(Row[0]));
+        QAccessibleInterface *Button =
+            Accessible(Window->Toolbar->findChild<QToolButton *>(Row[0]));
         QCOMPARE(Button->role(), QAccessible::Button);
         QCOMPARE(Button->text(QAccessible::Name), Row[1]);
         QCOMPARE(Button->text(QAccessible::Description), Row[2]);
@@ -182,7 +183,7 @@ void tst_accessibility::emptiedPanelHasEmptyName() {
     Recorded.clear();
     DialogCatcher Catcher;
     Catcher.Expect(DialogCatcher::Press(QMessageBox::No));
-    QTest::mouseClick(Window->Toolbar->ButtonWidget("new"), Qt::LeftButton);
+    QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>("new"), Qt::LeftButton);
     QCOMPARE(Catcher.Dialogs.size(), 1);
     QCOMPARE(PanelNames()[1], QString());
     QVERIFY(NameChanges().contains(Window->Status->Panel("modified").Widget()));
@@ -222,7 +223,7 @@ void tst_accessibility::messageBoxIsModal() {
         Role = Box->role();
         Dialog->accept();
     });
-    QTest::mouseClick(Window->Toolbar->ButtonWidget("print"), Qt::LeftButton);
+    QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>("print"), Qt::LeftButton);
     QCOMPARE(Catcher.Dialogs.size(), 1);
     QVERIFY(Modal);
     QCOMPARE(Title, QStringLiteral("Quorvel"));

@@ -119,7 +119,7 @@ QString tst_commands::Resolve(const QString &Name) const {
 void tst_commands::Prepare(const QString &Before) {
     if (Before.startsWith("file")) {
         Catcher->Expect(DialogCatcher::Type(Dir->filePath("old.txt")));
-        Window->Toolbar->ButtonWidget("open")->click();
+        Window->Toolbar->findChild<QToolButton *>("open")->click();
         QCOMPARE(Window->FileName(), Dir->filePath("old.txt"));
     }
     if (Before.endsWith("changed")) {
@@ -371,7 +371,7 @@ void tst_commands::commands() {
         QCoreApplication::sendEvent(Target, &Drop);
         QCOMPARE(Drop.dropAction(), Qt::CopyAction);
         QCoreApplication::processEvents();
-    } else if (QToolButton *Button = Window->Toolbar->ButtonWidget(Key)) {
+    } else if (QToolButton *Button = Window->Toolbar->findChild<QToolButton *>(Key)) {
         Button->click();
     } else {
         Window->Toolbar_ButtonClick(platform::Button{Key, {}, {}, {}, false});
@@ -465,9 +465,9 @@ void tst_commands::openFailures() {
     }
     if (Kind == "unreadable") {
         const AsNobody Nobody;
-        Window->Toolbar->ButtonWidget("open")->click();
+        Window->Toolbar->findChild<QToolButton *>("open")->click();
     } else {
-        Window->Toolbar->ButtonWidget("open")->click();
+        Window->Toolbar->findChild<QToolButton *>("open")->click();
     }
 
     QCOMPARE(Catcher->Unexpected, 0);
@@ -511,7 +511,7 @@ void tst_commands::captionAsShown() {
     else
         QTest::keyClicks(Window->txtText, "text");
     Catcher->Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget(Key)->click();
+    Window->Toolbar->findChild<QToolButton *>(Key)->click();
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Window->FileName(), Path);
     QVERIFY(Window->windowHandle());
@@ -564,7 +564,7 @@ void tst_commands::openFindsTheNameOnDisk() {
     Catcher->Expect(DialogCatcher::Type(Dir->filePath(Typed)));
     if (Opened.isEmpty())
         Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
-    Window->Toolbar->ButtonWidget("open")->click();
+    Window->Toolbar->findChild<QToolButton *>("open")->click();
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Catcher->Pending(), 0);
     if (Opened.isEmpty()) {

@@ -95,7 +95,7 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     fTextEdit Window;
     DialogCatcher Catcher;
     Catcher.Expect(DialogCatcher::Type(Path));
-    Window.Toolbar->ButtonWidget("open")->click();
+    Window.Toolbar->findChild<QToolButton *>("open")->click();
     if (Window.FileName() != Path)
         return 11;
     Window.txtText->SetText(QString::fromLatin1(Text));
@@ -105,7 +105,7 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     char Line[16];
     if (std::fgets(Line, sizeof Line, stdin) == nullptr)
         return 12;
-    Window.Toolbar->ButtonWidget("save")->click();
+    Window.Toolbar->findChild<QToolButton *>("save")->click();
     for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs.mid(1))
         std::printf("%s\n", qPrintable(Box.Text));
     return Catcher.Dialogs.size() == 1 && !Window.IsChanged() ? 0 : 13;

@@ -52,9 +52,9 @@ QString tst_keyboard::Focused() const {
     QWidget *Focus = QApplication::focusWidget();
     if (Focus == Window->txtText)
         return QStringLiteral("text");
-    for (const platform::Button &Button : Window->Toolbar->Buttons())
-        if (!Button.Separator && Window->Toolbar->ButtonWidget(Button.Key) == Focus)
-            return Button.Key;
+    for (const QString Key : {"new", "open", "save", "saveas", "print"})
+        if (Window->Toolbar->findChild<QToolButton *>(Key) == Focus)
+            return Key;
     return Focus == nullptr ? QStringLiteral("none")
                             : QString::fromLatin1(Focus->metaObject()->className());
 }
@@ -133,7 +133,7 @@ void tst_keyboard::focusedButtonIsMarked() {
     Press("ctrl+tab");
     for (const char *Key : {"new", "open", "save", "saveas", "print"}) {
         QCOMPARE(Focused(), QLatin1String(Key));
-        QToolButton *Button = Window->Toolbar->ButtonWidget(Key);
+        QToolButton *Button = Window->Toolbar->findChild<QToolButton *>(Key);
         const QImage Marked = Button->grab().toImage();
         const QImage Bar = Window->Toolbar->grab().toImage();
         QVERIFY2(Bar != Before, Key);
@@ -156,7 +156,7 @@ void tst_keyboard::focusedButtonIsMarked() {
 void tst_keyboard::clickLeavesFocusInText() {
     DialogCatcher Catcher;
     Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-    QTest::mouseClick(Window->Toolbar->ButtonWidget("print"), Qt::LeftButton);
+    QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>("print"), Qt::LeftButton);
     QCOMPARE(Catcher.Dialogs.size(), 1);
     Window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Window));
@@ -218,7 +218,7 @@ void tst_keyboard::escapeFromBarEnteredFromNowhere() {
     // still goes to the text, not to whatever follows the bar.
     Window->txtText->clearFocus();
     QCOMPARE(Focused(), QStringLiteral("none"));
-    Window->Toolbar->ButtonWidget("save")->setFocus(Qt::TabFocusReason);
+    Window->Toolbar->findChild<QToolButton *>("save")->setFocus(Qt::TabFocusReason);
     QCOMPARE(Focused(), QStringLiteral("save"));
     Press("esc");
     QCOMPARE(Focused(), QStringLiteral("text"));

@@ -131,7 +131,7 @@ void tst_savesafety::cleanup() {
 
 void tst_savesafety::Open(const QString &Path) {
     Catcher->Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget("open")->click();
+    Window->Toolbar->findChild<QToolButton *>("open")->click();
     QCOMPARE(Window->FileName(), Path);
 }
 
@@ -198,7 +198,7 @@ void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
         Catcher->Expect(DialogCatcher::Press(QMessageBox::Yes));
     if (!Followed)
         Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Catcher->Dialogs.size(), Followed && !TargetExists ? 1 : 2);
     if (Asked)
@@ -265,9 +265,9 @@ void tst_savesafety::changeByAnotherProgram() {
     Open(Path);
     // The editor's own saves, after a load and after a save, ask nothing.
     QTest::keyClicks(Window->txtText, "1");
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QTest::keyClicks(Window->txtText, "2");
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QCOMPARE(ReadBytes(Path), QByteArray("12text\r\n"));
     QCOMPARE(Catcher->Dialogs.size(), 1);
 
@@ -279,7 +279,7 @@ void tst_savesafety::changeByAnotherProgram() {
         Catcher->Expect(DialogCatcher::Press(QMessageBox::Yes));
     if (!Answer.isEmpty())
         Catcher->Expect(DialogCatcher::Press(Answer == "yes" ? QMessageBox::Yes : QMessageBox::No));
-    Window->Toolbar->ButtonWidget(Command)->click();
+    Window->Toolbar->findChild<QToolButton *>(Command)->click();
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Catcher->Pending(), 0);
     const int Asked = Command == "new" ? 2 : 1;
@@ -323,7 +323,7 @@ void tst_savesafety::everyModeBitIsKept() {
     const ino_t Before = StatusOf(Path).Inode;
     Open(Path);
     QTest::keyClicks(Window->txtText, "new ");
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QCOMPARE(Catcher->Dialogs.size(), 1);
     QCOMPARE(ReadBytes(Path), QByteArray("new text\r\n"));
     QVERIFY(StatusOf(Path).Inode != Before);
@@ -346,7 +346,7 @@ void tst_savesafety::newFileTakesTheUmask() {
     QTest::keyClicks(Window->txtText, "new");
     const QString Path = Dir->filePath("new.txt");
     Catcher->Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     ::umask(Was);
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Window->FileName(), Path);

@@ -80,6 +80,8 @@ void ToolBar::AddButton(const QString &Key, const QString &ToolTipText, const QS
     QAction *Action = addAction(Name);
     Action->setToolTip(ToolTipText);
     QWidget *Widget = widgetForAction(Action);
+    // Found by its key, as Qt finds a child by its name.
+    Widget->setObjectName(Key);
     Widget->setAccessibleName(Name);
     // Reached from the keyboard only: a click must not take the focus from
     // the text.
@@ -108,13 +110,6 @@ double ToolBar::FullHeight() const {
     return PixelsToTwips(sizeHint().height());
 }
 
-QToolButton *ToolBar::ButtonWidget(const QString &Key) const {
-    for (int i = 0; i < Entries.size(); ++i)
-        if (!Entries[i].Separator && Entries[i].Key == Key)
-            return qobject_cast<QToolButton *>(widgetForAction(Actions[i]));
-    return nullptr;
-}
-
 QList<QToolButton *> ToolBar::ButtonWidgets() const {
     QList<QToolButton *> Result;
     for (int i = 0; i < Entries.size(); ++i)
@@ -131,7 +126,7 @@ void ToolBar::FocusButton(QToolButton *From, int Step) {
 }
 
 void ToolBar::LeaveBar() {
-    for (QWidget *Back : {Previous.data(), Home.data()})
+    for (QWidget *Back : {Previous.data(), ReturnControl.data()})
         if (Back != nullptr && Back->isEnabled() && Back->isVisible()) {
             Back->setFocus(Qt::OtherFocusReason);
             return;

@@ -44,14 +44,11 @@ public:
 
     // Where the keyboard goes back to when the bar was not entered from
     // another control of its window.
-    void SetReturnFocus(QWidget *Control) { Home = Control; }
+    void SetReturnFocus(QWidget *Control) { ReturnControl = Control; }
 
     // The height, in twips, that shows every button whole, without the
     // menu a shorter bar folds its last buttons into.
     double FullHeight() const;
-
-    const QList<Button> &Buttons() const { return Entries; }
-    QToolButton *ButtonWidget(const QString &Key) const;
 
 signals:
     void ButtonClick(const platform::Button &Button);
@@ -67,7 +64,7 @@ private:
     // The control of the bar's window that had the focus before the bar
     // took it.
     QPointer<QWidget> Previous;
-    QPointer<QWidget> Home;
+    QPointer<QWidget> ReturnControl;
     QList<Button> Entries;
     QList<QAction *> Actions;
 };
