@@ -14,6 +14,9 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +35,8 @@ private slots:
     void openFindsTheNameOnDisk_data();
     void openFindsTheNameOnDisk();
     void fileDropLeavesNoDropCaret();
+    void textDragOnlyOverTheText_data();
+    void textDragOnlyOverTheText();
 
 private:
     void Prepare(const QString &Before);
@@ -622,6 +627,47 @@ void tst_commands::fileDropLeavesNoDropCaret() {
                                 .arg(Tallest)));
         QTest::qWait(150);
     }
+}
+
+void tst_commands::textDragOnlyOverTheText_data() {
+    QTest::addColumn<QString>("Over");
+    QTest::addColumn<bool>("File"); // a file manager's file, else plain text
+    QTest::addColumn<bool>("Taken");
+    for (const QString Over : {"ruler", "status bar", "tool bar", "text"}) {
+        QTest::newRow(qPrintable("text over the " + Over)) << Over << false << (Over == "text");
+        QTest::newRow(qPrintable("file over the " + Over)) << Over << true << true;
+    }
+}
+
+// A drag of plain text is taken by the text area alone: over the ruler,
+// the status bar or the tool bar it is refused, and its drop there puts
+// nothing anywhere. A file is taken anywhere on the window, and opens.
+// The drag comes to the window as the platform hands it, and Qt finds the
+// control under it.
+void tst_commands::textDragOnlyOverTheText() {
+    QFETCH(QString, Over);
+    QFETCH(bool, File);
+    QFETCH(bool, Taken);
+    QWidget *Target = Over == "ruler"        ? static_cast<QWidget *>(Window->picRuler)
+                      : Over == "status bar" ? static_cast<QWidget *>(Window->Status)
+                      : Over == "tool bar"   ? static_cast<QWidget *>(Window->Toolbar)
+                                             : Window->txtText->viewport();
+    const QPoint Point = Target->mapTo(Window, Target->rect().center());
+    QMimeData Data;
+    if (File)
+        Data.setUrls({QUrl::fromLocalFile(Dir->filePath("old.txt"))});
+    Data.setText(File ? Data.urls().front().toString() : QStringLiteral("dragged"));
+    const Qt::DropActions Offered = Qt::CopyAction | Qt::MoveAction;
+    const QPlatformDragQtResponse Drag = QWindowSystemInterface::handleDrag(
+        Window->windowHandle(), &Data, Point, Offered, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(Drag.isAccepted(), Taken);
+    const QPlatformDropQtResponse Drop = QWindowSystemInterface::handleDrop(
+        Window->windowHandle(), &Data, Point, Offered, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(Drop.isAccepted(), Taken);
+    QCoreApplication::processEvents();
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Window->txtText->Text(), File ? "old\r\n" : Taken ? "dragged" : "");
+    QCOMPARE(Window->FileName(), File ? Dir->filePath("old.txt") : NoFile);
 }
 
 SCRIVLO_TEST_MAIN(tst_commands)
