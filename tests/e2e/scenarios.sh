@@ -860,7 +860,7 @@ start_orca() {
   unshare "${own[@]}" --pid --kill-child --mount-proc true ||
     fail "no process namespace of its own for Orca (unshare)"
   local orca
-  printf -v orca '%q ' env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  printf -v orca '%q ' env GIO_USE_VFS=local HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
     orca -d speech -d braille -u "$home/prefs" --debug-file /dev/stdout
   start_helper orca-output unshare "${own[@]}" --pid --kill-child --mount-proc \
