@@ -140,3 +140,48 @@ done
 class=$(xprop -id "$window" WM_CLASS)
 [ "$class" = "WM_CLASS(STRING) = \"scrivlo\", \"$id\"" ] || fail "the window's class is $class"
 echo "the unpacked program shows its window $window: $(xdotool getwindowname "$window"), $class"
+
+# wait_name REGEX: waits until exactly one visible window has a matching
+# name and prints its id.
+wait_name() {
+  local found deadline=$((SECONDS + 20))
+  until found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) && [ "$(echo "$found" | wc -l)" = 1 ]; do
+    [ $SECONDS -lt $deadline ] || fail "no single window named /$1/ within 20 s: $(cat "$work/scrivlo.log")"
+    sleep 0.05
+  done
+  echo "$found"
+}
+
+# The package's program where it is installed, in /usr/bin, run by root:
+# its Open and Save As dialogs start in root's home folder, where a bare name
+# is saved and found again. /usr/bin is the unpacked one in a mount
+# namespace of the program's own; an ordinary user runs it as root of a user
+# namespace of his own.
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+as=(--map-root-user)
+[ "$(id -u)" -ne 0 ] || as=()
+mkdir "$work/home" "$work/elsewhere"
+(cd "$work/elsewhere" && exec env HOME="$work/home" unshare "${as[@]}" --mount \
+  sh -c 'mount --bind "$1" /usr/bin && exec /usr/bin/scrivlo' sh "$root/usr/bin" \
+  >"$work/scrivlo.log" 2>&1) &
+program_pid=$!
+window=$(wait_name '^Scrivlo / New document$')
+# Ctrl+Tab to the first button, down twice to Save, which asks for a name.
+xdotool type --delay 30 'as root'
+xdotool key --delay 60 ctrl+Tab Down Down space
+dialog=$(wait_name '^Save File As \.\.\.$')
+xdotool type --delay 30 notes
+xdotool key Return
+wait_name "^Scrivlo / $work/home/notes.TXT\$" >/dev/null
+cmp -s "$work/home/notes.TXT" <(printf 'as root\r\n') || fail "notes.TXT holds $(od -c "$work/home/notes.TXT")"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "the working folder was written to"
+[ "$(ls -A "$root/usr/bin")" = scrivlo ] || fail "/usr/bin was written to: $(ls -A "$root/usr/bin")"
+xdotool key --delay 60 ctrl+Tab space
+wait_name '^Scrivlo / New document$' >/dev/null
+xdotool key --delay 60 ctrl+Tab Down space
+dialog=$(wait_name '^Edit file$')
+xdotool type --delay 30 notes.TXT
+xdotool key Return
+wait_name "^Scrivlo / $work/home/notes.TXT\$" >/dev/null
+echo "the package's program in /usr/bin, run as root, starts its dialogs in root's home ($work/home)"
