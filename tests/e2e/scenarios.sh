@@ -936,7 +936,11 @@ scenario_orca_reads_status_bar_once() {
   start_session_bus
   start_scrivlo
   start_orca
-  orca_hears focus mousemove --window "$WINDOW" "$TEXT_END_X" "$TEXT_END_Y" click 1
+  # A click in the text, where the caret already is: Orca reads the window
+  # and the text.
+  orca_hears click mousemove --window "$WINDOW" "$TEXT_END_X" "$TEXT_END_Y" click 1
+  expect_said_once 'Scrivlo / New document frame.'
+  expect_said_once 'Text text.'
   type_text 'ab'
   press Return
   type_text 'c'
