@@ -102,7 +102,7 @@ void BareOpen(QWidget *Window, QPlainTextEdit *Text, const QString &Path) {
 }
 
 void Click(fTextEdit &Window, const char *Key) {
-    QTest::mouseClick(Window.Toolbar->ButtonWidget(QLatin1String(Key)), Qt::LeftButton);
+    QTest::mouseClick(Window.Toolbar->findChild<QToolButton *>(QLatin1String(Key)), Qt::LeftButton);
 }
 
 int OneOpen(const char *Side, const QString &Path) {

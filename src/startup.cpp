@@ -3,6 +3,7 @@
 #include "platform/controls/accessible.h"
 #include "platform/controls/msgbox.h"
 #include "platform/controls/statusbar.h"
+#include "platform/controls/toolbar.h"
 
 #include <QAccessible>
 #include <QPixmapCache>
@@ -47,5 +48,6 @@ void StartUp() {
     // not matter.
     QAccessible::installFactory(platform::RoleFactory);
     QAccessible::installFactory(platform::PanelFactory);
+    QAccessible::installFactory(platform::ToolBarFactory);
     QAccessible::installFactory(platform::BoxFactory);
 }

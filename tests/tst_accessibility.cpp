@@ -26,7 +26,7 @@ private slots:
     void toolButtons();
     void panelsFollowTheText();
     void emptiedPanelHasEmptyName();
-    void valuePanelsAreLabelled();
+    void captionAndNumberAreOneItem();
     void messageBoxIsModal();
 
 private:
@@ -82,10 +82,13 @@ void tst_accessibility::cleanup() {
     Recorded.clear();
 }
 
+// The names of the status bar's items, as a tool walking the bar reads
+// them.
 QStringList tst_accessibility::PanelNames() const {
     QStringList Names;
-    for (const platform::StatusPanel &Panel : Window->Status->Panels())
-        Names << Accessible(Panel.Widget())->text(QAccessible::Name);
+    QAccessibleInterface *Bar = Accessible(Window->Status);
+    for (int i = 0; i < Bar->childCount(); ++i)
+        Names << Bar->child(i)->text(QAccessible::Name);
     return Names;
 }
 
@@ -105,10 +108,15 @@ void tst_accessibility::roles() {
     QAccessibleInterface *Bar = Accessible(Window->Status);
     QCOMPARE(Bar->role(), QAccessible::StatusBar);
     QCOMPARE(Bar->parent()->object(), Window);
-    QCOMPARE(Bar->childCount(), 6);
-    for (int i = 0; i < 6; ++i) {
-        QCOMPARE(Bar->child(i)->object(), Window->Status->Panels()[i].Widget());
-        QCOMPARE(Bar->child(i)->role(), QAccessible::StaticText);
+    // The filler, then the modified, row and column panels; the captions
+    // are read within the items of their numbers.
+    const QList<platform::StatusPanel> &Panels = Window->Status->Panels();
+    QCOMPARE(Bar->childCount(), 4);
+    for (const auto &[Item, Panel] : {std::pair{0, 0}, {1, 1}, {2, 3}, {3, 5}}) {
+        QCOMPARE(Bar->child(Item)->object(), Panels[Panel].Widget());
+        QCOMPARE(Bar->child(Item)->role(), QAccessible::StaticText);
+        QCOMPARE(Bar->indexOfChild(Bar->child(Item)), Item);
+        QCOMPARE(Bar->child(Item)->parent()->object(), Window->Status);
     }
 
     QAccessibleInterface *Ruler = Accessible(Window->picRuler);
@@ -127,8 +135,22 @@ void tst_accessibility::toolButtons() {
                                          {"save", "Save", "Save file"},
                                          {"saveas", "Save As", "Save file As"},
                                          {"print", "Print", "Print file"}};
+    // The bar's children are its buttons and separators, top to bottom:
+    // nothing unnamed but the separators, not Qt's hidden button that
+    // unfolds a short bar.
+    QAccessibleInterface *Bar = Accessible(Window->Toolbar);
+    QStringList Children;
+    for (int i = 0; i < Bar->childCount(); ++i) {
+        QAccessibleInterface *Child = Bar->child(i);
+        Children << (Child->role() == QAccessible::Separator ? QStringLiteral("|")
+                                                             : Child->text(QAccessible::Name));
+        QCOMPARE(Bar->indexOfChild(Child), i);
+        QCOMPARE(Child->parent()->object(), Window->Toolbar);
+    }
+    QCOMPARE(Children, QStringList({"New", "|", "Open", "|", "Save", "Save As", "|", "Print"}));
     for (const QStringList &Row : Expected) {
-        QAccessibleInterface *Button = Accessible(Window->Toolbar->ButtonWidget(Row[0]));
+        QAccessibleInterface *Button =
+            Accessible(Window->Toolbar->findChild<QToolButton *>(Row[0]));
         QCOMPARE(Button->role(), QAccessible::Button);
         QCOMPARE(Button->text(QAccessible::Name), Row[1]);
         QCOMPARE(Button->text(QAccessible::Description), Row[2]);
@@ -138,11 +160,11 @@ void tst_accessibility::toolButtons() {
 }
 
 void tst_accessibility::panelsFollowTheText() {
-    QCOMPARE(PanelNames(), QStringList({"", "", "Row", "", "Col", ""}));
+    QCOMPARE(PanelNames(), QStringList({"", "", "Row", "Col"}));
     QTest::keyClicks(Window->txtText, "ab");
     QTest::keyClick(Window->txtText, Qt::Key_Return);
     QTest::keyClicks(Window->txtText, "cde");
-    QCOMPARE(PanelNames(), QStringList({"", "Modified", "Row", "Row 2", "Col", "Col 4"}));
+    QCOMPARE(PanelNames(), QStringList({"", "Modified", "Row 2", "Col 4"}));
     // Each written panel told the tool its new name; the labels and the
     // filler, which did not change, told nothing.
     const QList<QObject *> Changed = NameChanges();
@@ -161,26 +183,31 @@ void tst_accessibility::emptiedPanelHasEmptyName() {
     Recorded.clear();
     DialogCatcher Catcher;
     Catcher.Expect(DialogCatcher::Press(QMessageBox::No));
-    QTest::mouseClick(Window->Toolbar->ButtonWidget("new"), Qt::LeftButton);
+    QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>("new"), Qt::LeftButton);
     QCOMPARE(Catcher.Dialogs.size(), 1);
     QCOMPARE(PanelNames()[1], QString());
     QVERIFY(NameChanges().contains(Window->Status->Panel("modified").Widget()));
 }
 
-void tst_accessibility::valuePanelsAreLabelled() {
+// A screen reader reads every item of a status bar, and the label of each:
+// a caption of its own and labelling its number would be read twice. The
+// item stands where the caption and its number stand.
+void tst_accessibility::captionAndNumberAreOneItem() {
+    QTest::keyClicks(Window->txtText, "ab");
     const QList<platform::StatusPanel> &Panels = Window->Status->Panels();
+    QAccessibleInterface *Bar = Accessible(Window->Status);
+    for (int i = 0; i < Bar->childCount(); ++i)
+        QVERIFY2(Bar->child(i)->relations().isEmpty(), qPrintable(QString::number(i)));
     for (const auto &[Value, Caption] : {std::pair{3, 2}, std::pair{5, 4}}) {
-        QAccessibleInterface *Number = Accessible(Panels[Value].Widget());
-        QAccessibleInterface *Label = Accessible(Panels[Caption].Widget());
-        const auto LabelledBy = Number->relations(QAccessible::Label);
-        QCOMPARE(LabelledBy.size(), 1);
-        QCOMPARE(LabelledBy[0].first->object(), Panels[Caption].Widget());
-        const auto Labels = Label->relations(QAccessible::Labelled);
-        QCOMPARE(Labels.size(), 1);
-        QCOMPARE(Labels[0].first->object(), Panels[Value].Widget());
-        QVERIFY(Number->relations(QAccessible::Labelled).isEmpty());
+        const QWidget *Number = Panels[Value].Widget();
+        const QWidget *Label = Panels[Caption].Widget();
+        const QRect Shown(Label->mapToGlobal(QPoint(0, 0)),
+                          Number->mapToGlobal(QPoint(Number->width(), Number->height())) -
+                              QPoint(1, 1));
+        QCOMPARE(Accessible(Panels[Value].Widget())->rect(), Shown);
     }
-    QCOMPARE(Accessible(Panels[1].Widget())->relations().size(), 0);
+    QCOMPARE(Accessible(Panels[1].Widget())->rect(),
+             QRect(Panels[1].Widget()->mapToGlobal(QPoint(0, 0)), Panels[1].Widget()->size()));
 }
 
 void tst_accessibility::messageBoxIsModal() {
@@ -196,7 +223,7 @@ void tst_accessibility::messageBoxIsModal() {
         Role = Box->role();
         Dialog->accept();
     });
-    QTest::mouseClick(Window->Toolbar->ButtonWidget("print"), Qt::LeftButton);
+    QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>("print"), Qt::LeftButton);
     QCOMPARE(Catcher.Dialogs.size(), 1);
     QVERIFY(Modal);
     QCOMPARE(Title, QStringLiteral("Quorvel"));

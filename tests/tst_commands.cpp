@@ -14,6 +14,9 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <qpa/qplatformdrag.h>
+#include <qpa/qwindowsysteminterface.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,11 @@ private slots:
     void openFailures();
     void captionAsShown_data();
     void captionAsShown();
+    void openFindsTheNameOnDisk_data();
+    void openFindsTheNameOnDisk();
+    void fileDropLeavesNoDropCaret();
+    void textDragOnlyOverTheText_data();
+    void textDragOnlyOverTheText();
 
 private:
     void Prepare(const QString &Before);
@@ -116,7 +124,7 @@ QString tst_commands::Resolve(const QString &Name) const {
 void tst_commands::Prepare(const QString &Before) {
     if (Before.startsWith("file")) {
         Catcher->Expect(DialogCatcher::Type(Dir->filePath("old.txt")));
-        Window->Toolbar->ButtonWidget("open")->click();
+        Window->Toolbar->findChild<QToolButton *>("open")->click();
         QCOMPARE(Window->FileName(), Dir->filePath("old.txt"));
     }
     if (Before.endsWith("changed")) {
@@ -246,6 +254,19 @@ void tst_commands::commands_data() {
         << "new changed"
         << "drop:old.txt" << L{"yes", "cancel"} << L{"prompt", "save as"} << NoFile << Draft << true
         << false << NotSaved;
+    Row("drop, changed, No, loads") << "new changed"
+                                    << "drop:old.txt" << L{"no"} << L{"prompt"} << "@old.txt" << Old
+                                    << false << false << NotSaved;
+    // A drop may be a slip of the hand: its prompt can be called off.
+    Row("drop, changed, Cancel") << "new changed"
+                                 << "drop:old.txt" << L{"cancel button"} << L{"prompt"} << NoFile
+                                 << Draft << true << false << NotSaved;
+    Row("drop, changed, Escape") << "new changed"
+                                 << "drop:old.txt" << L{"escape"} << L{"prompt"} << NoFile << Draft
+                                 << true << false << NotSaved;
+    Row("drop, changed, box closed") << "new changed"
+                                     << "drop:old.txt" << L{"close box"} << L{"prompt"} << NoFile
+                                     << Draft << true << false << NotSaved;
     Row("drop, too large") << "file changed"
                            << "drop:big.txt" << L{"no", "ok"} << L{"prompt", "error"} << "@old.txt"
                            << Edited << true << false << OldKept;
@@ -355,7 +376,7 @@ void tst_commands::commands() {
         QCoreApplication::sendEvent(Target, &Drop);
         QCOMPARE(Drop.dropAction(), Qt::CopyAction);
         QCoreApplication::processEvents();
-    } else if (QToolButton *Button = Window->Toolbar->ButtonWidget(Key)) {
+    } else if (QToolButton *Button = Window->Toolbar->findChild<QToolButton *>(Key)) {
         Button->click();
     } else {
         Window->Toolbar_ButtonClick(platform::Button{Key, {}, {}, {}, false});
@@ -385,8 +406,8 @@ void tst_commands::commands() {
         if (Kind == "prompt") {
             QCOMPARE(Dialog.Text,
                      "File '" + NameBefore + "' was changed.\nDo you want to save it ?");
-            // Only closing may be called off.
-            QCOMPARE(Dialog.Buttons.size(), Key == "close" ? 3 : 2);
+            // Only closing and a drop may be called off.
+            QCOMPARE(Dialog.Buttons.size(), Key == "close" || Key.startsWith("drop:") ? 3 : 2);
         } else if (Kind == "print") {
             QCOMPARE(Dialog.Text, "You may implement printing as you like.");
         } else if (Kind == "open" || Kind == "save as") {
@@ -395,7 +416,7 @@ void tst_commands::commands() {
                      StartsAtFile ? Dir->path() : QCoreApplication::applicationDirPath());
             QCOMPARE(Dialog.FileName, StartsAtFile ? "old.txt" : "");
             QCOMPARE(Dialog.SelectedFilter, "Text Files (*.txt)");
-            QCOMPARE(Dialog.DefaultSuffix, "TXT");
+            QCOMPARE(Dialog.DefaultSuffix, Kind == "save as" ? "TXT" : "");
         }
     }
 }
@@ -449,9 +470,9 @@ void tst_commands::openFailures() {
     }
     if (Kind == "unreadable") {
         const AsNobody Nobody;
-        Window->Toolbar->ButtonWidget("open")->click();
+        Window->Toolbar->findChild<QToolButton *>("open")->click();
     } else {
-        Window->Toolbar->ButtonWidget("open")->click();
+        Window->Toolbar->findChild<QToolButton *>("open")->click();
     }
 
     QCOMPARE(Catcher->Unexpected, 0);
@@ -495,7 +516,7 @@ void tst_commands::captionAsShown() {
     else
         QTest::keyClicks(Window->txtText, "text");
     Catcher->Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget(Key)->click();
+    Window->Toolbar->findChild<QToolButton *>(Key)->click();
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Window->FileName(), Path);
     QVERIFY(Window->windowHandle());
@@ -504,6 +525,149 @@ void tst_commands::captionAsShown() {
     QVERIFY(Window->IsChanged());
     QCOMPARE(Window->windowHandle()->title(), "Scrivlo / " + Path);
     QCOMPARE(ReadBytes(Path), QByteArray("text\r\n"));
+}
+
+void tst_commands::openFindsTheNameOnDisk_data() {
+    QTest::addColumn<QStringList>("Present");
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<QString>("Opened"); // empty: nothing opens
+    QTest::addColumn<QString>("Tried");  // the name the error message gives
+    using L = QStringList;
+    QTest::newRow("no extension, as typed") << L{"notes"} << "notes"
+                                            << "notes"
+                                            << "";
+    QTest::newRow("as typed before .TXT") << L{"notes", "notes.TXT"} << "notes"
+                                          << "notes"
+                                          << "";
+    QTest::newRow("with .txt") << L{"abc.txt"} << "abc"
+                               << "abc.txt"
+                               << "";
+    QTest::newRow("with .TXT") << L{"abc.TXT"} << "abc"
+                               << "abc.TXT"
+                               << "";
+    QTest::newRow(".TXT before .txt") << L{"abc.txt", "abc.TXT"} << "abc"
+                                      << "abc.TXT"
+                                      << "";
+    QTest::newRow("extension typed") << L{"abc", "abc.TXT"} << "abc.TXT"
+                                     << "abc.TXT"
+                                     << "";
+    QTest::newRow("missing") << L{"abc.md"} << "abc"
+                             << ""
+                             << "abc.TXT";
+}
+
+// A name typed without an extension in the Open dialog opens the file
+// that is there: the name as typed, else with ".TXT", else with ".txt";
+// each fixture file holds its own name.
+void tst_commands::openFindsTheNameOnDisk() {
+    QFETCH(QStringList, Present);
+    QFETCH(QString, Typed);
+    QFETCH(QString, Opened);
+    QFETCH(QString, Tried);
+    for (const QString &Name : Present)
+        QVERIFY(WriteBytes(Dir->filePath(Name), Name.toUtf8() + "\r\n"));
+    Catcher->Expect(DialogCatcher::Type(Dir->filePath(Typed)));
+    if (Opened.isEmpty())
+        Catcher->Expect(DialogCatcher::Press(QMessageBox::Ok));
+    Window->Toolbar->findChild<QToolButton *>("open")->click();
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Catcher->Pending(), 0);
+    if (Opened.isEmpty()) {
+        QCOMPARE(Catcher->Dialogs.size(), 2);
+        QCOMPARE(Catcher->Dialogs[1].Text,
+                 "Open file error " + Dir->filePath(Tried) + "(No such file or directory)");
+        QCOMPARE(Window->FileName(), NoFile);
+        return;
+    }
+    QCOMPARE(Catcher->Dialogs.size(), 1);
+    QCOMPARE(Window->FileName(), Dir->filePath(Opened));
+    QCOMPARE(Window->txtText->Text(), Opened + "\r\n");
+}
+
+// A file manager offers a dragged file as text too, which the text area
+// draws a drop caret for while the drag moves over it. Once the file is
+// dropped and opened, and typed at on the first line, no caret stands
+// anywhere below it, where the drop was and no glyph stands as tall as a
+// line. Seen in grabs of the text area over more than one blink.
+void tst_commands::fileDropLeavesNoDropCaret() {
+    QVERIFY(WriteBytes(Dir->filePath("two.txt"), "ab\r\n\r\ncd\r\n"));
+    Window->txtText->SetText("one\r\ntwo\r\nthree\r\n");
+    Window->SetChanged(false);
+    QWidget *Target = Window->txtText->viewport();
+    const int Line = Window->txtText->fontMetrics().lineSpacing();
+    const QPoint Point(3, Line + Line / 2);
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile(Dir->filePath("two.txt"))});
+    Data.setText(Data.urls().front().toString());
+    const Qt::DropActions Offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent Enter(Point, Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &Enter);
+    QDragMoveEvent Move(Point, Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &Move);
+    QDropEvent Drop(Point, Offered, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &Drop);
+    QTRY_COMPARE(Window->FileName(), Dir->filePath("two.txt"));
+    QTest::keyClick(Window->txtText, Qt::Key_End);
+    QTest::keyClick(Window->txtText, Qt::Key_X);
+    QCOMPARE(Window->txtText->Text(), "abx\r\n\r\ncd\r\n");
+    for (int Grab = 0; Grab < 8; ++Grab) {
+        const QImage Picture = Target->grab().toImage();
+        const qreal Ratio = Picture.devicePixelRatio();
+        int Tallest = 0;
+        for (int X = 0; X < Picture.width(); ++X) {
+            int Run = 0;
+            for (int Y = int(Line * Ratio); Y < Picture.height(); ++Y) {
+                Run = qGray(Picture.pixel(X, Y)) < 128 ? Run + 1 : 0;
+                Tallest = std::max(Tallest, Run);
+            }
+        }
+        QVERIFY2(Tallest < Line * Ratio * 3 / 4,
+                 qPrintable(QString("grab %1: a caret %2 px tall below the first line")
+                                .arg(Grab)
+                                .arg(Tallest)));
+        QTest::qWait(150);
+    }
+}
+
+void tst_commands::textDragOnlyOverTheText_data() {
+    QTest::addColumn<QString>("Over");
+    QTest::addColumn<bool>("File"); // a file manager's file, else plain text
+    QTest::addColumn<bool>("Taken");
+    for (const QString Over : {"ruler", "status bar", "tool bar", "text"}) {
+        QTest::newRow(qPrintable("text over the " + Over)) << Over << false << (Over == "text");
+        QTest::newRow(qPrintable("file over the " + Over)) << Over << true << true;
+    }
+}
+
+// A drag of plain text is taken by the text area alone: over the ruler,
+// the status bar or the tool bar it is refused, and its drop there puts
+// nothing anywhere. A file is taken anywhere on the window, and opens.
+// The drag comes to the window as the platform hands it, and Qt finds the
+// control under it.
+void tst_commands::textDragOnlyOverTheText() {
+    QFETCH(QString, Over);
+    QFETCH(bool, File);
+    QFETCH(bool, Taken);
+    QWidget *Target = Over == "ruler"        ? static_cast<QWidget *>(Window->picRuler)
+                      : Over == "status bar" ? static_cast<QWidget *>(Window->Status)
+                      : Over == "tool bar"   ? static_cast<QWidget *>(Window->Toolbar)
+                                             : Window->txtText->viewport();
+    const QPoint Point = Target->mapTo(Window, Target->rect().center());
+    QMimeData Data;
+    if (File)
+        Data.setUrls({QUrl::fromLocalFile(Dir->filePath("old.txt"))});
+    Data.setText(File ? Data.urls().front().toString() : QStringLiteral("dragged"));
+    const Qt::DropActions Offered = Qt::CopyAction | Qt::MoveAction;
+    const QPlatformDragQtResponse Drag = QWindowSystemInterface::handleDrag(
+        Window->windowHandle(), &Data, Point, Offered, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(Drag.isAccepted(), Taken);
+    const QPlatformDropQtResponse Drop = QWindowSystemInterface::handleDrop(
+        Window->windowHandle(), &Data, Point, Offered, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(Drop.isAccepted(), Taken);
+    QCoreApplication::processEvents();
+    QCOMPARE(Catcher->Unexpected, 0);
+    QCOMPARE(Window->txtText->Text(), File ? "old\r\n" : Taken ? "dragged" : "");
+    QCOMPARE(Window->FileName(), File ? Dir->filePath("old.txt") : NoFile);
 }
 
 SCRIVLO_TEST_MAIN(tst_commands)

@@ -128,7 +128,7 @@ int RunSaver(const QString &Path, const QStringList &Options) {
             Catcher.Expect(DialogCatcher::Press(Answer == "yes"  ? QMessageBox::Yes
                                                 : Answer == "no" ? QMessageBox::No
                                                                  : QMessageBox::Cancel));
-        Window.Toolbar->ButtonWidget("open")->click();
+        Window.Toolbar->findChild<QToolButton *>("open")->click();
         if (!Answer.isEmpty() && Catcher.Dialogs.size() >= 2)
             std::printf("%s\n", qPrintable(Catcher.Dialogs[1].Title));
         if (Answer == "cancel") {
@@ -152,7 +152,7 @@ int RunSaver(const QString &Path, const QStringList &Options) {
     if (Unopened) {
         Window.SetChanged(!Window.SaveText(Path));
     } else {
-        Window.Toolbar->ButtonWidget("save")->click();
+        Window.Toolbar->findChild<QToolButton *>("save")->click();
     }
     for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs.mid(Opened == 2 ? 1 : Opened))
         std::printf("%s\n", qPrintable(Box.Text));

@@ -103,7 +103,7 @@ void tst_dialogowner::boxBelongsToWindow() {
                                           : Message->button(QMessageBox::Ok))
             ->click();
     });
-    QTest::mouseClick(Window->Toolbar->ButtonWidget(Reached), Qt::LeftButton);
+    QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>(Reached), Qt::LeftButton);
     QCOMPARE(Catcher.Unexpected, 0);
     QCOMPARE(Catcher.Pending(), 0);
     QCOMPARE(Catcher.Dialogs.last().ClassName, QStringLiteral("QMessageBox"));
@@ -155,7 +155,7 @@ void tst_dialogowner::fileDialogFitsScreen() {
         Dialog = Look(Shown);
         Shown->reject();
     });
-    QTest::mouseClick(Window->Toolbar->ButtonWidget(Key), Qt::LeftButton);
+    QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>(Key), Qt::LeftButton);
     QCOMPARE(Catcher.Dialogs.size(), 1);
     QCOMPARE(Dialog.Transient, Window->windowHandle());
     QVERIFY2(Dialog.Screen.contains(Dialog.Frame),

@@ -127,7 +127,9 @@ void tst_filedialog::settingsAndCancel() {
     QCOMPARE(Shown.FileName, FileName);
     QCOMPARE(Shown.Filters, QStringList({"Text Files (*.txt)", "All Files (*.*)"}));
     QCOMPARE(Shown.SelectedFilter, "Text Files (*.txt)");
-    QCOMPARE(Shown.DefaultSuffix, "TXT");
+    // Open adds the extension itself, only where the name is not found
+    // as typed.
+    QCOMPARE(Shown.DefaultSuffix, Action == 2 ? "TXT" : "");
     QCOMPARE(Shown.Saving, Action == 2);
     QVERIFY(!Native);
     QVERIFY(Confirms);

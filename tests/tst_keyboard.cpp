@@ -4,6 +4,7 @@
 #include "testmain.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -52,9 +53,9 @@ QString tst_keyboard::Focused() const {
     QWidget *Focus = QApplication::focusWidget();
     if (Focus == Window->txtText)
         return QStringLiteral("text");
-    for (const platform::Button &Button : Window->Toolbar->Buttons())
-        if (!Button.Separator && Window->Toolbar->ButtonWidget(Button.Key) == Focus)
-            return Button.Key;
+    for (const QString Key : {"new", "open", "save", "saveas", "print"})
+        if (Window->Toolbar->findChild<QToolButton *>(Key) == Focus)
+            return Key;
     return Focus == nullptr ? QStringLiteral("none")
                             : QString::fromLatin1(Focus->metaObject()->className());
 }
@@ -130,23 +131,29 @@ void tst_keyboard::focusedButtonIsMarked() {
     // What the user sees of the bar with the focus on the text, then on
     // each button: every picture differs from the one before.
     QImage Before = Window->Toolbar->grab().toImage();
+    // Each button as it looks before the keyboard ever came to it.
+    QHash<QString, QImage> Unfocused;
+    for (const QString Key : {"new", "open", "save", "saveas", "print"})
+        Unfocused[Key] = Window->Toolbar->findChild<QToolButton *>(Key)->grab().toImage();
     Press("ctrl+tab");
     for (const char *Key : {"new", "open", "save", "saveas", "print"}) {
         QCOMPARE(Focused(), QLatin1String(Key));
-        QToolButton *Button = Window->Toolbar->ButtonWidget(Key);
+        QToolButton *Button = Window->Toolbar->findChild<QToolButton *>(Key);
         const QImage Marked = Button->grab().toImage();
         const QImage Bar = Window->Toolbar->grab().toImage();
         QVERIFY2(Bar != Before, Key);
-        Button->clearFocus();
         // The mark stands out: a frame round the button, of pixels that
-        // differ plainly in brightness from the unfocused button's.
-        const QImage Plain = Button->grab().toImage();
+        // differ plainly in brightness from the button's look without the
+        // focus, which it takes again once the focus has left.
+        const QImage &Plain = Unfocused[Key];
         QCOMPARE(Plain.size(), Marked.size());
         int Strong = 0;
         for (int y = 0; y < Plain.height(); ++y)
             for (int x = 0; x < Plain.width(); ++x)
                 Strong += qAbs(qGray(Plain.pixel(x, y)) - qGray(Marked.pixel(x, y))) > 48;
         QVERIFY2(Strong >= Plain.width() + Plain.height(), Key);
+        Button->clearFocus();
+        QVERIFY2(Button->grab().toImage() == Plain, Key);
         Button->setFocus(Qt::TabFocusReason);
         Before = Bar;
         Press("down");
@@ -156,7 +163,7 @@ void tst_keyboard::focusedButtonIsMarked() {
 void tst_keyboard::clickLeavesFocusInText() {
     DialogCatcher Catcher;
     Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-    QTest::mouseClick(Window->Toolbar->ButtonWidget("print"), Qt::LeftButton);
+    QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>("print"), Qt::LeftButton);
     QCOMPARE(Catcher.Dialogs.size(), 1);
     Window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Window));
@@ -218,7 +225,7 @@ void tst_keyboard::escapeFromBarEnteredFromNowhere() {
     // still goes to the text, not to whatever follows the bar.
     Window->txtText->clearFocus();
     QCOMPARE(Focused(), QStringLiteral("none"));
-    Window->Toolbar->ButtonWidget("save")->setFocus(Qt::TabFocusReason);
+    Window->Toolbar->findChild<QToolButton *>("save")->setFocus(Qt::TabFocusReason);
     QCOMPARE(Focused(), QStringLiteral("save"));
     Press("esc");
     QCOMPARE(Focused(), QStringLiteral("text"));

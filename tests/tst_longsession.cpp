@@ -50,7 +50,7 @@ void TypeChar(QWidget *Target, QChar Ch) {
 } // namespace
 
 void tst_longsession::Click(fTextEdit &Window, const char *Key) {
-    QTest::mouseClick(Window.Toolbar->ButtonWidget(QLatin1String(Key)), Qt::LeftButton);
+    QTest::mouseClick(Window.Toolbar->findChild<QToolButton *>(QLatin1String(Key)), Qt::LeftButton);
 }
 
 void tst_longsession::TypeSession(fTextEdit &Window) {

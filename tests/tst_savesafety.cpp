@@ -118,7 +118,7 @@ void tst_savesafety::cleanup() {
 
 void tst_savesafety::Open(const QString &Path) {
     Catcher->Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget("open")->click();
+    Window->Toolbar->findChild<QToolButton *>("open")->click();
     QCOMPARE(Window->FileName(), Path);
 }
 
@@ -209,7 +209,7 @@ void tst_savesafety::linkFollowedOnlyAsTheKernelDoes() {
         // whether to overwrite it, to a file not made yet whether to make
         // it.
         Catcher->Expect(DialogCatcher::Press(Followed ? QMessageBox::Yes : QMessageBox::Ok));
-        Window->Toolbar->ButtonWidget("save")->click();
+        Window->Toolbar->findChild<QToolButton *>("save")->click();
         QCOMPARE(Catcher->Unexpected, 0);
         QCOMPARE(Catcher->Dialogs.size(), 2);
         const QString Made = QFileInfo(QFileInfo(Secret).path()).canonicalFilePath() + '/' +
@@ -294,12 +294,12 @@ void tst_savesafety::changeByAnotherProgram() {
     Open(Path);
     // The editor's own saves, after a load and after a save, ask nothing.
     QTest::keyClicks(Window->txtText, "1");
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QTest::keyClicks(Window->txtText, "2");
     // Early in a second, so that the change comes within it.
     if (SameSecond)
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() % 1000 < 300, 2000);
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QCOMPARE(ReadBytes(Path), QByteArray("12text\r\n"));
     QCOMPARE(Catcher->Dialogs.size(), 1);
 
@@ -314,7 +314,7 @@ void tst_savesafety::changeByAnotherProgram() {
         Catcher->Expect(DialogCatcher::Press(QMessageBox::Yes));
     if (!Answer.isEmpty())
         Catcher->Expect(DialogCatcher::Press(Answer == "yes" ? QMessageBox::Yes : QMessageBox::No));
-    Window->Toolbar->ButtonWidget(Command)->click();
+    Window->Toolbar->findChild<QToolButton *>(Command)->click();
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Catcher->Pending(), 0);
     const int Asked = Command == "new" ? 2 : 1;
@@ -358,7 +358,7 @@ void tst_savesafety::everyModeBitIsKept() {
     const ino_t Before = StatusOf(Path).Inode;
     Open(Path);
     QTest::keyClicks(Window->txtText, "new ");
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QCOMPARE(Catcher->Dialogs.size(), 1);
     QCOMPARE(ReadBytes(Path), QByteArray("new text\r\n"));
     QVERIFY(StatusOf(Path).Inode != Before);
@@ -381,7 +381,7 @@ void tst_savesafety::newFileTakesTheUmask() {
     QTest::keyClicks(Window->txtText, "new");
     const QString Path = Dir->filePath("new.txt");
     Catcher->Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     ::umask(Was);
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Window->FileName(), Path);
@@ -438,7 +438,7 @@ void tst_savesafety::namesBesideTheFileSurvive() {
     Catcher->Expect(DialogCatcher::Type(Path));
     if (Other == "state")
         Catcher->Expect(DialogCatcher::Press(QMessageBox::No));
-    Window->Toolbar->ButtonWidget("open")->click();
+    Window->Toolbar->findChild<QToolButton *>("open")->click();
     QCOMPARE(Window->FileName(), Path);
     QCOMPARE(Catcher->Dialogs.size(), Other == "state" ? 2 : 1);
     if (Other == "state") {
@@ -446,7 +446,7 @@ void tst_savesafety::namesBesideTheFileSurvive() {
         QVERIFY(Catcher->Dialogs[1].Text.contains(OtherPath));
     }
     QTest::keyClicks(Window->txtText, "new ");
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QCOMPARE(Catcher->Unexpected, 0);
     QCOMPARE(Catcher->Dialogs.size(), Other == "state" ? 2 : 1);
     QCOMPARE(ReadBytes(Path), QByteArray("new text\r\n"));
@@ -551,12 +551,12 @@ void tst_savesafety::savedWhereNoNewFileCanTakeItsPlace() {
     const ino_t Inode = StatusOf(Path).Inode;
     const auto SaveThere = [&](DialogCatcher &Boxes) {
         Boxes.Expect(DialogCatcher::Type(Path));
-        Window->Toolbar->ButtonWidget("open")->click();
+        Window->Toolbar->findChild<QToolButton *>("open")->click();
         QCOMPARE(Window->FileName(), Path);
         QTest::keyClicks(Window->txtText, "new ");
         if (!Description.isEmpty())
             Boxes.Expect(DialogCatcher::Press(QMessageBox::Ok));
-        Window->Toolbar->ButtonWidget("save")->click();
+        Window->Toolbar->findChild<QToolButton *>("save")->click();
         QCOMPARE(Boxes.Unexpected, 0);
         if (!Description.isEmpty()) {
             QCOMPARE(Boxes.Dialogs.size(), 2);

@@ -217,13 +217,13 @@ void tst_savetext::fullDiskKeepsOldFileAndDocument() {
         QVERIFY(ChildProcess::LimitFileSize(Limit));
         DialogCatcher Catcher;
         Catcher.Expect(DialogCatcher::Type(Path));
-        Window->Toolbar->ButtonWidget("open")->click();
+        Window->Toolbar->findChild<QToolButton *>("open")->click();
         QCOMPARE(Window->FileName(), Path);
         const QString Text = QString(Length - 2, 'x') + "\r\n";
         Window->txtText->SetText(Text);
         Window->SetChanged(true);
         Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
-        Window->Toolbar->ButtonWidget("save")->click();
+        Window->Toolbar->findChild<QToolButton *>("save")->click();
         QCOMPARE(Catcher.Unexpected, 0);
         QCOMPARE(Catcher.Dialogs.size(), 2);
         QCOMPARE(Catcher.Dialogs[1].Text, "File write error " + Path + "(File too large)");

@@ -323,7 +323,7 @@ void tst_sizelimit::documentAtTheEdgeEditsAndSaves() {
     QVERIFY(WriteBytes(Path, QByteArray(29997, 'x')));
     DialogCatcher Catcher;
     Catcher.Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget("open")->click();
+    Window->Toolbar->findChild<QToolButton *>("open")->click();
     QCOMPARE(Window->FileName(), Path);
     Window->txtText->setFocus();
     QTest::keyClick(Window->txtText, Qt::Key_End);
@@ -331,11 +331,11 @@ void tst_sizelimit::documentAtTheEdgeEditsAndSaves() {
     QCOMPARE(Window->IsChanged(), true);
     QTest::keyClicks(Window->txtText, "yz");
     QCOMPARE(Window->txtText->Text(), QString(29996, 'x') + "y\r\n");
-    Window->Toolbar->ButtonWidget("save")->click();
+    Window->Toolbar->findChild<QToolButton *>("save")->click();
     QCOMPARE(Window->IsChanged(), false);
     QCOMPARE(ReadBytes(Path), QByteArray(29996, 'x') + "y\r\n");
     Catcher.Expect(DialogCatcher::Type(Path));
-    Window->Toolbar->ButtonWidget("open")->click();
+    Window->Toolbar->findChild<QToolButton *>("open")->click();
     QCOMPARE(Catcher.Unexpected, 0);
     QCOMPARE(Catcher.Dialogs.size(), 2);
     QCOMPARE(Window->txtText->Text(), QString(29996, 'x') + "y\r\n");

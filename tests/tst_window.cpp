@@ -98,28 +98,31 @@ void tst_window::designSettings() {
 
 void tst_window::toolbarEntries() {
     struct Entry {
-        const char *Key, *Tip, *Image, *Name;
+        const char *Key, *Tip, *Name;
     };
     const Entry Expected[] = {
-        {"new", "New file", "new", "New"},     {nullptr, nullptr, nullptr, nullptr},
-        {"open", "Open file", "open", "Open"}, {nullptr, nullptr, nullptr, nullptr},
-        {"save", "Save file", "save", "Save"}, {"saveas", "Save file As", "saveas", "Save As"},
-        {nullptr, nullptr, nullptr, nullptr},  {"print", "Print file", "print", "Print"},
+        {"new", "New file", "New"},    {nullptr, nullptr, nullptr},
+        {"open", "Open file", "Open"}, {nullptr, nullptr, nullptr},
+        {"save", "Save file", "Save"}, {"saveas", "Save file As", "Save As"},
+        {nullptr, nullptr, nullptr},   {"print", "Print file", "Print"},
     };
-    const QList<platform::Button> &Buttons = Window->Toolbar->Buttons();
-    QCOMPARE(Buttons.size(), 8);
+    // The bar's entries as the user meets them, top to bottom: each button
+    // found by its key, with its tip and its name (its image: below).
+    const QList<QAction *> Actions = Window->Toolbar->actions();
+    QCOMPARE(Actions.size(), 8);
     for (int i = 0; i < 8; ++i) {
-        const platform::Button &B = Buttons[i];
+        const QAction *Action = Actions[i];
         if (Expected[i].Key == nullptr) {
-            QVERIFY2(B.Separator, qPrintable(QString::number(i)));
-            QVERIFY(B.Key.isEmpty() && B.ToolTipText.isEmpty() && B.Image.isEmpty());
+            QVERIFY2(Action->isSeparator(), qPrintable(QString::number(i)));
+            QVERIFY(Action->toolTip().isEmpty() && Action->icon().isNull());
             continue;
         }
-        QVERIFY(!B.Separator);
-        QCOMPARE(B.Key, QLatin1String(Expected[i].Key));
-        QCOMPARE(B.ToolTipText, QLatin1String(Expected[i].Tip));
-        QCOMPARE(B.Image, QLatin1String(Expected[i].Image));
-        QToolButton *Widget = Window->Toolbar->ButtonWidget(B.Key);
+        QVERIFY(!Action->isSeparator());
+        QCOMPARE(Window->Toolbar->widgetForAction(const_cast<QAction *>(Action))->objectName(),
+                 QLatin1String(Expected[i].Key));
+        QCOMPARE(Action->toolTip(), QLatin1String(Expected[i].Tip));
+        auto *Widget = Window->Toolbar->findChild<QToolButton *>(QLatin1String(Expected[i].Key));
+        QCOMPARE(Window->Toolbar->widgetForAction(const_cast<QAction *>(Action)), Widget);
         QVERIFY(Widget != nullptr);
         QCOMPARE(Widget->toolTip(), QLatin1String(Expected[i].Tip));
         QCOMPARE(Widget->accessibleName(), QLatin1String(Expected[i].Name));
@@ -156,11 +159,9 @@ void tst_window::toolbarImagesAreDrawn() {
     // image drawn at that size in device pixels, not a smaller drawing
     // scaled up.
     QList<QImage> Seen;
-    for (const platform::Button &B : Window->Toolbar->Buttons()) {
-        if (B.Separator)
-            continue;
-        const QString &Key = B.Image;
-        const QIcon Shown = Window->Toolbar->ButtonWidget(B.Key)->icon();
+    // Each button's image is keyed as the button.
+    for (const QString Key : {"new", "open", "save", "saveas", "print"}) {
+        const QIcon Shown = Window->Toolbar->findChild<QToolButton *>(Key)->icon();
         for (qreal Ratio : {1.0, 2.0}) {
             const QPixmap Pix = Shown.pixmap(QSize(16, 16), Ratio);
             QCOMPARE(Pix.size(), QSize(16, 16) * Ratio);
@@ -303,11 +304,9 @@ void tst_window::smallestWindowShowsEverything() {
     QVERIFY(Window->width() < 505 && Window->height() < 307);
     // Every button in the bar, none folded into its extension menu.
     const QRect Bar = Window->Toolbar->rect();
-    for (const platform::Button &Button : Window->Toolbar->Buttons()) {
-        if (Button.Separator)
-            continue;
-        const QToolButton *Widget = Window->Toolbar->ButtonWidget(Button.Key);
-        QVERIFY2(Widget->isVisible() && Bar.contains(Widget->geometry()), qPrintable(Button.Key));
+    for (const QString Key : {"new", "open", "save", "saveas", "print"}) {
+        const QToolButton *Widget = Window->Toolbar->findChild<QToolButton *>(Key);
+        QVERIFY2(Widget->isVisible() && Bar.contains(Widget->geometry()), qPrintable(Key));
     }
     // Qt's tool bar shows the button of that menu (">>") only when it folds.
     const auto *Extension = Window->Toolbar->findChild<QToolButton *>("qt_toolbar_ext_button");
@@ -337,7 +336,7 @@ void tst_window::buttonClickReachesHandler() {
     connect(Window->Toolbar, &platform::ToolBar::ButtonClick, this,
             [&Keys](const platform::Button &Button) { Keys << Button.Key; });
     for (const char *Key : {"saveas", "new", "print"})
-        QTest::mouseClick(Window->Toolbar->ButtonWidget(Key), Qt::LeftButton);
+        QTest::mouseClick(Window->Toolbar->findChild<QToolButton *>(Key), Qt::LeftButton);
     QCOMPARE(Keys, QStringList({"saveas", "new", "print"}));
     QCOMPARE(Catcher.Dialogs.size(), 2);
     QCOMPARE(Catcher.Unexpected, 0);

@@ -13,14 +13,14 @@ const QString TextFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*
 void fTextEdit::Toolbar_ButtonClick(const platform::Button &Button) {
     const QString K = Button.Key.toLower();
     if (K == QStringLiteral("open")) {
-        if (MayDropText())
+        if (MayDiscardText())
             OpenFile();
     } else if (K == QStringLiteral("save")) {
         SaveFile(false);
     } else if (K == QStringLiteral("saveas")) {
         SaveFile(true);
     } else if (K == QStringLiteral("new")) {
-        if (MayDropText())
+        if (MayDiscardText())
             NewFile();
     } else if (K == QStringLiteral("print")) {
         PrintFile();
@@ -32,10 +32,14 @@ QString fTextEdit::SavePrompt() const {
            QStringLiteral("' was changed.\r\nDo you want to save it ?");
 }
 
-bool fTextEdit::MayDropText() {
+bool fTextEdit::MayDiscardText(bool Cancellable) {
     if (!bChanged)
         return true;
-    if (platform::MsgBox(SavePrompt(), platform::vbQuestion | platform::vbYesNo) != platform::vbYes)
+    const int Buttons = Cancellable ? platform::vbYesNoCancel : platform::vbYesNo;
+    const int Answer = platform::MsgBox(SavePrompt(), platform::vbQuestion | Buttons);
+    if (Answer == platform::vbCancel)
+        return false;
+    if (Answer != platform::vbYes)
         return true;
     SaveFile(false);
     // The flag is cleared only by a save that was done: a cancelled or
@@ -57,8 +61,10 @@ void fTextEdit::OpenFile() {
     OpenDocument(P);
 }
 
+// A drop may be a slip of the hand: unlike New and Open, its prompt can
+// be called off, keeping the text as it was.
 void fTextEdit::OpenDroppedFile(const QString &FileName) {
-    if (MayDropText())
+    if (MayDiscardText(true))
         OpenDocument(FileName);
 }
 

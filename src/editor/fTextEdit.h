@@ -99,9 +99,10 @@ private:
     void CreateToolbar();
     void CreateStatus();
     void CreateImages();
-    // commands.cpp: whether the text may be dropped, asking to save it first
-    // when it was changed.
-    bool MayDropText();
+    // commands.cpp: whether the text may be discarded, asking to save it
+    // first when it was changed; with Cancellable the prompt also offers
+    // Cancel, which keeps the text and answers false.
+    bool MayDiscardText(bool Cancellable = false);
     QString SavePrompt() const;
     // commands.cpp: after a New, Open or Save that was done, the document
     // is the file FileName, unchanged since, and the caption names it.

@@ -9,9 +9,14 @@ addresses, also offered as text. Prints "dragging" when the drag starts,
 then the action the drop took ("copy", "move", "link" or "none") when it
 ends, and quits.
 """
+import os
 import sys
 
-import gi
+# Local files only: GIO would otherwise start the desktop's virtual file
+# system daemon, whose FUSE mount in ~/.cache/gvfs outlives the scenario.
+os.environ["GIO_USE_VFS"] = "local"
+
+import gi  # noqa: E402
 
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gdk, Gio, Gtk  # noqa: E402

@@ -550,7 +550,7 @@ scenario_screen_reader_reads_status() {
   grep -q "^1${tab}image${tab}Column ruler${tab}A mark for every character column" "$tree" ||
     fail "the ruler is not an image described as a ruler: $(grep -i ruler "$tree")"
   expect_line "$tree" "2${tab}push button${tab}Save As${tab}Save file As"
-  [ "$(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree")" = '[][][Row][][Col][]' ] ||
+  [ "$(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree")" = '[][][Row][Col]' ] ||
     fail "the panels read $(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree") at start"
 
   local names=$SCENARIO_DIR/name-changes.txt
@@ -571,16 +571,20 @@ scenario_screen_reader_reads_status() {
   note "name changes announced: $(grep -c . "$names")"
   tree=$SCENARIO_DIR/tree-after-typing.txt
   "${reader[@]}" tree "$app" >"$tree" || fail "could not read the accessible tree"
-  [ "$(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree")" = '[][Modified][Row][Row 2][Col][Col 2]' ] ||
+  [ "$(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree")" = '[][Modified][Row 2][Col 2]' ] ||
     fail "the panels read $(awk -F'\t' '$2 == "label" {printf "[%s]", $3}' "$tree") after typing"
-  note "the panels read [][Modified][Row][Row 2][Col][Col 2] after typing"
-  # Each number is labelled by its caption, which labels it in turn.
+  note "the panels read [][Modified][Row 2][Col 2] after typing"
+  # Each caption is read with its number, as one item labelled by nothing
+  # else; the tool bar holds its buttons and separators only.
   local details=$SCENARIO_DIR/details.txt
   "${reader[@]}" details "$app" >"$details" || fail "could not read the accessible details"
-  grep -q "^2${tab}label${tab}Row 2${tab}.*${tab}labelled by:Row\$" "$details" ||
-    fail "the row's number is not labelled by 'Row': $(grep -F 'Row' "$details")"
-  grep -q "^2${tab}label${tab}Col${tab}.*${tab}label for:Col 2\$" "$details" ||
-    fail "'Col' labels nothing: $(grep -F 'Col' "$details")"
+  grep -q "^2${tab}label${tab}Row 2${tab}[^${tab}]*${tab}[^${tab}]*${tab}\$" "$details" ||
+    fail "the row's item is not 'Row 2' alone: $(grep -F 'Row' "$details")"
+  [ "$(awk -F'\t' '$1 == 2 && $2 == "push button" {printf "[%s]", $3}' "$details")" = \
+    '[New][Open][Save][Save As][Print]' ] ||
+    fail "the tool bar's buttons read $(awk -F'\t' '$1 == 2 && $2 == "push button" {printf "[%s]", $3}' "$details")"
+  [ "$(awk -F'\t' '$1 == 2 && $2 == "separator"' "$details" | grep -c .)" -eq 3 ] ||
+    fail "the tool bar has not its 3 separators: $(grep -F separator "$details")"
   grep -q "^1${tab}tool bar${tab}Commands${tab}" "$details" ||
     fail "the tool bar has no name: $(grep 'tool bar' "$details")"
   # A message box tells that the window behind it cannot be reached.
@@ -663,8 +667,8 @@ scenario_fixed_grey_texts_read_under_any_style() {
     press Return
     local picture=$SCENARIO_DIR/style-$style.png blank deadline=$((SECONDS + 10))
     # Until the program has shown the keys' row and column: the ruler and
-    # the panels Modified, Row, its number, Col and its number, each with
-    # its text painted.
+    # the items Modified, Row and its number, Col and its number, each
+    # item's box over its caption and its number, with its text painted.
     while :; do
       import -window root "$picture"
       checked=0 blank=
@@ -683,9 +687,9 @@ scenario_fixed_grey_texts_read_under_any_style() {
           fail "$style: the $role '$name' reads at $ratio:1 on $background"
         checked=$((checked + 1))
       done < <(screen_reader extents | tr '\t' "$sep")
-      [ -n "$blank" ] || [ "$checked" -ne 6 ] || break
+      [ -n "$blank" ] || [ "$checked" -ne 4 ] || break
       [ $SECONDS -lt $deadline ] ||
-        fail "$style: ${blank:-$checked texts on the fixed grey found, expected 6}"
+        fail "$style: ${blank:-$checked texts on the fixed grey found, expected 4}"
       sleep 0.05
     done
     kill -KILL "$SCRIVLO_PID"
@@ -791,7 +795,8 @@ scenario_smallest_window_shows_everything() {
   note "$buttons buttons and $panels panels whole in the ${w}x$h window"
   # No ">>" button of a folded bar, no panel cut off.
   [ "$buttons" -eq 5 ] || fail "$buttons buttons shown, expected the five"
-  [ "$panels" -eq 6 ] || fail "$panels panels shown, expected six"
+  # Each caption with its number: four items.
+  [ "$panels" -eq 4 ] || fail "$panels panels shown, expected four"
   expect_line <(screen_reader tree) $'2\tlabel\tCol 29991\t'
 }
 
@@ -1121,4 +1126,210 @@ scenario_unsaved_text_synced_every_30s() {
   kill -KILL "$SCRIVLO_PID"
   wait "$tracer" 2>/dev/null || true
   SCRIVLO_PID=
+}
+
+# carets_in PICTURE: the carets the text area of a grab of the main window
+# shows, one "X TOP BOTTOM" a line (tests/e2e/carets.py): the dark columns
+# taller than a letter without a descender, above the scroll bar and left
+# of it.
+carets_in() {
+  "$here/carets.py" "$1" 26 30 400 180 14
+}
+
+# A file dragged from a file manager that offers it as text too, as PCManFM,
+# Nautilus, Thunar and Dolphin do, opens and leaves no caret where it was
+# dropped: typed on, the text shows one caret, after what was typed.
+scenario_dropped_file_leaves_one_caret() {
+  printf 'ace\r\nwax\r\n' >"$DOCS/notes.txt"
+  printf 'one\r\ntwo\r\nthree\r\n' >"$DOCS/first.txt"
+  start_openbox
+  start_scrivlo
+  wait_focus "$WINDOW"
+  drag_file_to 200 120 "$DOCS/first.txt"
+  expect_caption "Scrivlo / $DOCS/first.txt"
+  # Onto the start of the second line of the text shown.
+  drag_file_to 28 62 "$DOCS/notes.txt"
+  expect_caption "Scrivlo / $DOCS/notes.txt"
+  # A blank at the end of the first line, away from the drop point.
+  wait_focus "$WINDOW"
+  press End space
+  local picture carets seen='' i
+  for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    picture=$SCENARIO_DIR/caret-$i.png
+    import -silent -window "$WINDOW" "$picture"
+    carets=$(carets_in "$picture")
+    note "grab $i: carets at [$(echo $carets)]"
+    [ "$(echo "$carets" | grep -c .)" -le 1 ] || fail "grab $i shows more than one caret: $carets"
+    [ -z "$carets" ] || seen=$carets
+    sleep 0.15
+  done
+  [ -n "$seen" ] || fail "no caret shown in 12 grabs over 2 s"
+  local x top bottom
+  read -r x top bottom <<<"$seen"
+  # After the blank that ends the first line.
+  [ "$top" -lt 45 ] && [ "$x" -gt 50 ] || fail "the caret stands at x $x, from y $top to $bottom"
+  note "one caret, at x $x from y $top to $bottom"
+  expect_text $'ace \nwax\n'
+}
+
+# start_orca: Debian's screen reader on the scenario's session bus, with a
+# home and preferences of its own, its speech and braille off: what it
+# would say is in its debug log all the same, one "SPEECH OUTPUT" line an
+# utterance, and it starts no speech server that would outlive the
+# scenario. Orca refuses to start beside another Orca of the same user,
+# and its --replace kills them all: it runs in a process namespace of its
+# own, where it sees no other. It writes its log through the buffer of a
+# file, unless the log is a terminal: script(1) gives it one and copies it
+# line by line. It ends with the scenario.
+ORCA_LOG=
+start_orca() {
+  ORCA_LOG=$SCENARIO_DIR/orca.log
+  local home=$SCENARIO_DIR/orca-home own=(--user --map-current-user)
+  [ "$(id -u)" -ne 0 ] || own=()
+  mkdir -p "$home/prefs"
+  unshare "${own[@]}" --pid --kill-child --mount-proc true ||
+    fail "no process namespace of its own for Orca (unshare)"
+  local orca
+  printf -v orca '%q ' env GIO_USE_VFS=local HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+    orca -d speech -d braille -u "$home/prefs" --debug-file /dev/stdout
+  start_helper orca-output unshare "${own[@]}" --pid --kill-child --mount-proc \
+    script -q -f -e -c "$orca" "$ORCA_LOG" </dev/null
+  local deadline=$((SECONDS + 30))
+  until grep -q 'ORCA: Starting registry' "$ORCA_LOG" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "Orca did not start: $(tail -3 "$SCENARIO_DIR/orca-output.log" 2>&1)"
+    sleep 0.1
+  done
+  ORCA_PID=${HELPER_PIDS[-1]}
+  note "Orca runs"
+}
+
+# stop_orca: ends Orca, and script(1) before it, through the namespace's
+# first process, which its parent then reaps.
+stop_orca() {
+  local first
+  first=$(ps -o pid= --ppid "$ORCA_PID" | tr -d ' ')
+  [ -z "$first" ] || kill -TERM "$first" 2>/dev/null || true
+  wait "$ORCA_PID" 2>/dev/null || true
+}
+
+# spoken_since LINE: what Orca said after line LINE of its log, one
+# utterance a line.
+spoken_since() {
+  tail -n +"$(($1 + 1))" "$ORCA_LOG" | sed -n "s/^.* - SPEECH OUTPUT: '\(.*\)' *{.*$/\1/p"
+}
+
+orca_log_lines() {
+  wc -l <"$ORCA_LOG"
+}
+
+# orca_says BEFORE [SECONDS]: waits until Orca has spoken after line BEFORE
+# of its log and has gone quiet, and prints what it said, an utterance a
+# line.
+orca_says() {
+  local before=$1 limit=${2:-10} deadline said=''
+  deadline=$((SECONDS + limit))
+  while [ -z "$said" ] || [ "$said" != "$(spoken_since "$before")" ]; do
+    [ $SECONDS -lt $deadline ] || fail "Orca said nothing within ${limit}s"
+    said=$(spoken_since "$before")
+    # It speaks an object in a few utterances, and may go on: a pause of
+    # half a second is its end.
+    sleep 0.5
+  done
+  echo "$said"
+}
+
+# orca_hears WHAT KEY...: presses KEYs (xdotool key names) and keeps what
+# Orca said then in SAID, and in WHAT.txt.
+orca_hears() {
+  local what=$1 before
+  shift
+  before=$(orca_log_lines)
+  xdotool "$@"
+  SAID=$(orca_says "$before")
+  printf '%s\n' "$SAID" >"$SCENARIO_DIR/$what.txt"
+  note "Orca on $what: $(echo "$SAID" | tr '\n' '|')"
+}
+
+# expect_said_once UTTERANCE: Orca said UTTERANCE exactly once in SAID.
+expect_said_once() {
+  [ "$(grep -cxF -- "$1" <<<"$SAID")" -eq 1 ] ||
+    fail "Orca said '$1' $(grep -cxF -- "$1" <<<"$SAID") times: $(echo "$SAID" | tr '\n' '|')"
+}
+
+# The status bar read by Orca itself: its status bar command (the Orca key,
+# Insert, with KP_Enter pressed twice, in the desktop layout) speaks each
+# caption once, with its number; where-am-I (KP_Enter, which in the text
+# reads the text's line, not the status bar), the text area, the tool
+# bar's buttons and a message box read as before.
+scenario_orca_reads_status_bar_once() {
+  start_session_bus
+  start_scrivlo
+  start_orca
+  # A click in the text, where the caret already is: Orca reads the window
+  # and the text.
+  orca_hears click mousemove --window "$WINDOW" "$TEXT_END_X" "$TEXT_END_Y" click 1
+  expect_said_once 'Scrivlo / New document frame.'
+  expect_said_once 'Text text.'
+  type_text 'ab'
+  press Return
+  type_text 'c'
+  orca_hears status-bar keydown Insert key --delay 100 KP_Enter KP_Enter keyup Insert
+  expect_said_once statusbar.
+  expect_said_once Modified.
+  expect_said_once 'Row 2.'
+  expect_said_once 'Col 2.'
+  ! grep -qE '^(Row|Col)\b.*\b(Row|Col)\b' <<<"$SAID" || fail "a caption said twice: $SAID"
+  [ "$(echo "$SAID" | grep -c .)" -eq 4 ] || fail "the status bar said more: $SAID"
+  orca_hears where-am-i key KP_Enter
+  expect_said_once 'Text text.'
+  expect_said_once 'c.'
+  orca_hears tool-bar key ctrl+Tab
+  expect_said_once 'Commands tool bar'
+  expect_said_once 'New push button.'
+  expect_said_once 'New file.'
+  orca_hears next-button key Down
+  expect_said_once 'Open push button.'
+  expect_said_once 'Open file.'
+  orca_hears print-button key Down Down Down
+  expect_said_once 'Print push button.'
+  orca_hears message-box key space
+  expect_said_once 'alert Quorvel.'
+  expect_said_once 'You may implement printing as you like.'
+  expect_said_once 'OK push button.'
+  orca_hears back key Return
+  stop_orca
+}
+
+# Installed, in /usr/bin, the program starts its dialogs in the home folder
+# even for root, who may write to /usr/bin: a bare name typed in Save As is
+# saved there, and found there by Open. The program stands in /usr/bin in a
+# mount namespace of its own, over which its folder is mounted; an ordinary
+# user runs it as root of a user namespace of his own.
+scenario_installed_as_root_starts_in_home() {
+  local base as=(--map-root-user)
+  [ "$(id -u)" -ne 0 ] || as=()
+  unshare "${as[@]}" --mount true || fail "no mount namespace of its own for the program (unshare)"
+  base=$SCENARIO_DIR/installed
+  mkdir -p "$base/bin" "$base/home" "$base/elsewhere"
+  cp "$SCRIVLO" "$base/bin/scrivlo"
+  (cd "$base/elsewhere" && exec env HOME="$base/home" unshare "${as[@]}" --mount \
+    sh -c 'mount --bind "$1" /usr/bin && exec /usr/bin/scrivlo' sh "$base/bin" \
+    >>"$SCENARIO_DIR/scrivlo.log" 2>&1) &
+  SCRIVLO_PID=$!
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  wait_painted "$WINDOW"
+  type_text 'as root'
+  save_new_as notes
+  expect_caption "Scrivlo / $base/home/notes.TXT"
+  expect_file_bytes "$base/home/notes.TXT" $'as root\r\n'
+  [ "$(ls -A "$base/bin")" = scrivlo ] || fail "the program's folder was written to: $(ls -A "$base/bin")"
+  [ -z "$(ls -A "$base/elsewhere")" ] || fail "the working folder was written to"
+  click_button new
+  click_button open
+  in_file_dialog 'Edit file' notes.TXT
+  expect_caption "Scrivlo / $base/home/notes.TXT"
+  expect_text $'as root\n'
+  close_window
+  wait_exit
 }

@@ -3,6 +3,8 @@
 #   installed.sh tree     BUILD DESTDIR APP_ID SOURCE_DIR  installs and checks the layout
 #   installed.sh desktop  BUILD DESTDIR APP_ID             validates the desktop entry
 #   installed.sh metainfo BUILD DESTDIR APP_ID             validates the AppStream file
+#   installed.sh manual   BUILD DESTDIR APP_ID BINDIR      the manual page names BINDIR,
+#                                                          where the dialogs start at home
 set -euo pipefail
 mode=$1 build=$2 destdir=$3 id=$4
 share=$destdir/usr/share
@@ -91,6 +93,19 @@ metainfo)
   echo "$out"
   # Anything short of the bare success line is a remark, pedantic ones too.
   [ "$(echo "$out" | sed '/^$/d')" = '✔ Validation was successful.' ] || fail "appstreamcli has remarks"
+  ;;
+manual)
+  # The folder the program was built to be installed in, which the manual
+  # page names as where an installed program starts its dialogs at home.
+  bindir=$5
+  page=$share/man/man1/scrivlo.1
+  grep -qxF ".IR $bindir ," "$page" || fail "the manual page does not name $bindir: $(grep -n bin "$page")"
+  text=$(tr '\n' ' ' <"$page")
+  [[ $text == *"Installed, in the folder this copy was built to be installed in, .IR $bindir ,"*"the program starts its Open and Save As dialogs in the user's home folder, root's included."* ]] ||
+    fail "the manual page does not say that the dialogs of a program in $bindir start at home"
+  ! grep -q 'start in the folder that holds the program\.' "$page" ||
+    fail "the manual page says the dialogs always start in the program's folder"
+  echo "the manual page: an installed program in $bindir starts its dialogs at home"
   ;;
 *)
   fail "unknown mode $mode"

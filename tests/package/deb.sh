@@ -17,6 +17,9 @@ source "$source/scripts/setup"
 missing=$(scrivlo_missing_packages "${SCRIVLO_RUN_PACKAGES[@]}" "${SCRIVLO_PACKAGING_PACKAGES[@]}" \
   xvfb xauth xdotool x11-utils desktop-file-utils appstream)
 [ -z "$missing" ] || fail "missing packages (scripts/test installs them): ${missing//$'\n'/ }"
+# scripts/package installs no devscripts: it is not in the packaging list.
+! printf '%s\n' "${SCRIVLO_PACKAGING_PACKAGES[@]}" | grep -qx devscripts ||
+  fail "the packaging list installs devscripts, which the package build does not use"
 
 # What git sees of the tree, the files it ignores included, before and after;
 # a folder that is new or ignored as a whole is one line, so the build
@@ -29,8 +32,24 @@ before=$(tree_state)
 rm -rf "$work"
 mkdir -p "$work"
 out=$work/out
+# The package builds without devscripts, which the packaging list leaves
+# out: its commands, where it is installed, are hidden from the build by a
+# PATH of every other command.
+path=$work/path
+mkdir "$path"
+devscripts=$(dpkg -L devscripts 2>/dev/null | grep -E '/s?bin/[^/]+$' | xargs -r -n1 basename | sort -u)
+IFS=: read -r -a dirs <<<"$PATH"
+for dir in "${dirs[@]}"; do
+  [ -d "$dir" ] || continue
+  for command in "$dir"/*; do
+    name=${command##*/}
+    [ -x "$command" ] && [ ! -d "$command" ] && [ ! -e "$path/$name" ] || continue
+    grep -qxF -- "$name" <<<"$devscripts" || ln -s "$command" "$path/$name"
+  done
+done
+[ -z "$devscripts" ] || [ ! -e "$path/debuild" ] || fail "debuild is still on the PATH"
 started=$SECONDS
-"$source/scripts/package" "$out" >"$work/package.log" 2>&1 ||
+PATH=$path "$source/scripts/package" "$out" >"$work/package.log" 2>&1 ||
   fail "scripts/package failed:"$'\n'"$(tail -40 "$work/package.log")"
 echo "scripts/package took $((SECONDS - started)) s (DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-})"
 # The package holds the program alone: the tests are not even built.
@@ -124,3 +143,48 @@ done
 class=$(xprop -id "$window" WM_CLASS)
 [ "$class" = "WM_CLASS(STRING) = \"scrivlo\", \"$id\"" ] || fail "the window's class is $class"
 echo "the unpacked program shows its window $window: $(xdotool getwindowname "$window"), $class"
+
+# wait_name REGEX: waits until exactly one visible window has a matching
+# name and prints its id.
+wait_name() {
+  local found deadline=$((SECONDS + 20))
+  until found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null) && [ "$(echo "$found" | wc -l)" = 1 ]; do
+    [ $SECONDS -lt $deadline ] || fail "no single window named /$1/ within 20 s: $(cat "$work/scrivlo.log")"
+    sleep 0.05
+  done
+  echo "$found"
+}
+
+# The package's program where it is installed, in /usr/bin, run by root:
+# its Open and Save As dialogs start in root's home folder, where a bare name
+# is saved and found again. /usr/bin is the unpacked one in a mount
+# namespace of the program's own; an ordinary user runs it as root of a user
+# namespace of his own.
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+as=(--map-root-user)
+[ "$(id -u)" -ne 0 ] || as=()
+mkdir "$work/home" "$work/elsewhere"
+(cd "$work/elsewhere" && exec env HOME="$work/home" unshare "${as[@]}" --mount \
+  sh -c 'mount --bind "$1" /usr/bin && exec /usr/bin/scrivlo' sh "$root/usr/bin" \
+  >"$work/scrivlo.log" 2>&1) &
+program_pid=$!
+window=$(wait_name '^Scrivlo / New document$')
+# Ctrl+Tab to the first button, down twice to Save, which asks for a name.
+xdotool type --delay 30 'as root'
+xdotool key --delay 60 ctrl+Tab Down Down space
+dialog=$(wait_name '^Save File As \.\.\.$')
+xdotool type --delay 30 notes
+xdotool key Return
+wait_name "^Scrivlo / $work/home/notes.TXT\$" >/dev/null
+cmp -s "$work/home/notes.TXT" <(printf 'as root\r\n') || fail "notes.TXT holds $(od -c "$work/home/notes.TXT")"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "the working folder was written to"
+[ "$(ls -A "$root/usr/bin")" = scrivlo ] || fail "/usr/bin was written to: $(ls -A "$root/usr/bin")"
+xdotool key --delay 60 ctrl+Tab space
+wait_name '^Scrivlo / New document$' >/dev/null
+xdotool key --delay 60 ctrl+Tab Down space
+dialog=$(wait_name '^Edit file$')
+xdotool type --delay 30 notes.TXT
+xdotool key Return
+wait_name "^Scrivlo / $work/home/notes.TXT\$" >/dev/null
+echo "the package's program in /usr/bin, run as root, starts its dialogs in root's home ($work/home)"

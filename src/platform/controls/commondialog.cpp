@@ -36,7 +36,7 @@ std::optional<QString> CommonDialog::Show(qint16 Action) const {
     Dialog.setWindowTitle(DialogTitle);
     Dialog.setAcceptMode(Action == 2 ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     Dialog.setOption(QFileDialog::DontConfirmOverwrite, !(Flags & cdlOFNOverwritePrompt));
-    Dialog.setDefaultSuffix(DefaultExt);
+    Dialog.SetDefaultExt(DefaultExt);
     Dialog.SetFilter(Filter, FilterIndex);
     Dialog.setDirectory(InitDir);
     if (!FileName.isEmpty())

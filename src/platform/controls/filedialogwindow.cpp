@@ -157,12 +157,15 @@ QString FileDialogWindow::QuotedName() const {
 
 QString FileDialogWindow::ChosenFile() const {
     const QString Typed = QuotedName();
+    if (acceptMode() == AcceptOpen)
+        return FoundFile(Typed.isEmpty() ? selectedFiles().value(0)
+                                         : directory().absoluteFilePath(Typed));
     if (Typed.isEmpty())
         return selectedFiles().value(0);
     QString Path = directory().absoluteFilePath(Typed);
     const QFileInfo Info(Path);
-    if (!defaultSuffix().isEmpty() && !Info.fileName().contains(u'.') && !Info.isDir())
-        Path += u'.' + defaultSuffix();
+    if (!DefaultExt.isEmpty() && !Info.fileName().contains(u'.') && !Info.isDir())
+        Path += u'.' + DefaultExt;
     return Path;
 }
 
@@ -174,6 +177,28 @@ QMessageBox::StandardButton FileDialogWindow::Ask(QMessageBox::Icon Icon, const 
     if (Buttons.testFlag(QMessageBox::No))
         Box.setDefaultButton(QMessageBox::No);
     return QMessageBox::StandardButton(Box.exec());
+}
+
+// The default extension serves file systems that ignore case. Here "TXT"
+// and "txt" differ, and Qt's dialog adds its default extension to every
+// name typed without one, and selects that name in its list as it is
+// typed: a file named without an extension, or with it in lower case,
+// could not be opened by its name. Open takes the name as typed where that
+// file exists, else with the default extension, else with it in lower case;
+// a name found none of these ways gets the default extension.
+void FileDialogWindow::SetDefaultExt(const QString &Ext) {
+    DefaultExt = Ext;
+    setDefaultSuffix(acceptMode() == AcceptSave ? Ext : QString());
+}
+
+QString FileDialogWindow::FoundFile(const QString &Path) const {
+    const QFileInfo Info(Path);
+    if (Path.isEmpty() || DefaultExt.isEmpty() || Info.fileName().contains(u'.') || Info.exists())
+        return Path;
+    for (const QString &Extension : {DefaultExt, DefaultExt.toLower()})
+        if (QFileInfo::exists(Path + u'.' + Extension))
+            return Path + u'.' + Extension;
+    return Path + u'.' + DefaultExt;
 }
 
 void FileDialogWindow::accept() {

@@ -24,12 +24,16 @@ public:
     // Filter: description and pattern pairs separated by "|"; Index counts
     // the pairs from 1.
     void SetFilter(const QString &Filter, qint16 Index);
+    // Added, after a dot, to a typed name without an extension; set after
+    // the accept mode.
+    void SetDefaultExt(const QString &Ext);
 
     void setVisible(bool Visible) override;
 
     // The one file the user chose: the name typed, taken whole, or the file
     // picked in the list, as a full path; a typed name without an extension
-    // gets the default one.
+    // gets the default one, except where Open finds the name as typed or
+    // with the extension in lower case.
     QString ChosenFile() const;
 
 public slots:
@@ -42,6 +46,7 @@ private:
     // The name typed, when Qt's dialog would read it as a list of quoted
     // names; empty otherwise.
     QString QuotedName() const;
+    QString FoundFile(const QString &Path) const;
     QMessageBox::StandardButton Ask(QMessageBox::Icon Icon, const QString &Text,
                                     QMessageBox::StandardButtons Buttons);
 
@@ -50,6 +55,7 @@ private:
     QList<QStringList> Patterns;
     QFileSystemModel *Model;
     QLineEdit *NameEdit;
+    QString DefaultExt;
 };
 
 } // namespace platform

@@ -6,6 +6,8 @@
 
 namespace platform {
 
+namespace {
+
 QString DraggedFile(const QDropEvent *Event) {
     const QMimeData *Data = Event->mimeData();
     if (Data == nullptr || !Data->hasUrls())
@@ -15,6 +17,8 @@ QString DraggedFile(const QDropEvent *Event) {
         return QString();
     return Urls.front().toLocalFile();
 }
+
+} // namespace
 
 bool TakeFileDrag(QDropEvent *Event) {
     const QMimeData *Data = Event->mimeData();

@@ -1,6 +1,5 @@
 #include "platform/controls/statusbar.h"
 
-#include "platform/controls/accessible.h"
 #include "platform/controls/dock.h"
 #include "platform/controls/twips.h"
 
@@ -30,8 +29,11 @@ constexpr int PanelFrame = QFrame::Panel | QFrame::Sunken;
 const QMargins PanelMargins(2, 0, 2, 0);
 
 // Assistive tools read a panel as static text named by what it shows, as
-// they would read a label; a value panel with a caption is named by both,
-// the caption first, and labelled by the caption's panel.
+// they would read a label. A caption and the number it names are one item
+// to them, named by both, the caption first ("Row 2"), and standing where
+// the two panels stand: a screen reader reads each item of a status bar,
+// and would read a caption on its own and again as the label of its number
+// ("Row. Row 2.").
 class PanelAccessible : public QAccessibleWidget {
 public:
     explicit PanelAccessible(PanelLabel *Label)
@@ -41,31 +43,61 @@ public:
         if (Kind != QAccessible::Name || !widget()->accessibleName().isEmpty())
             return QAccessibleWidget::text(Kind);
         const PanelLabel *Label = Panel();
-        if (Label->Caption() == nullptr || Label->Text().isEmpty())
+        if (Label->Caption() == nullptr)
             return Label->Text();
+        if (Label->Text().isEmpty())
+            return Label->Caption()->Text();
         return Label->Caption()->Text() + u' ' + Label->Text();
     }
 
-    QList<QPair<QAccessibleInterface *, QAccessible::Relation>>
-    relations(QAccessible::Relation Match) const override {
-        auto Result = QAccessibleWidget::relations(Match);
-        const auto Add = [&](PanelLabel *Other, QAccessible::Relation Kind) {
-            if (Other != nullptr && (Match & Kind))
-                Result.append({QAccessible::queryAccessibleInterface(Other), Kind});
-        };
-        // The other object is this one's label, or labelled by this one.
-        Add(Panel()->Caption(), QAccessible::Label);
-        Add(Panel()->Captioned(), QAccessible::Labelled);
-        return Result;
+    QRect rect() const override {
+        const PanelLabel *Caption = Panel()->Caption();
+        const QRect Own = QAccessibleWidget::rect();
+        if (Caption == nullptr || !Caption->isVisible())
+            return Own;
+        return Own.united(QRect(Caption->mapToGlobal(QPoint(0, 0)), Caption->size()));
     }
 
 private:
     PanelLabel *Panel() const { return static_cast<PanelLabel *>(widget()); }
 };
 
+// The status bar to assistive tools: its items, left to right, each
+// caption within the item of the number it names.
+class BarAccessible : public QAccessibleWidget {
+public:
+    explicit BarAccessible(StatusBar *Bar) : QAccessibleWidget(Bar, QAccessible::StatusBar) {}
+
+    int childCount() const override { return int(Items().size()); }
+
+    QAccessibleInterface *child(int Index) const override {
+        const QList<PanelLabel *> Shown = Items();
+        if (Index < 0 || Index >= Shown.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(Shown[Index]);
+    }
+
+    int indexOfChild(const QAccessibleInterface *Child) const override {
+        return Child != nullptr ? int(Items().indexOf(qobject_cast<PanelLabel *>(Child->object())))
+                                : -1;
+    }
+
+private:
+    QList<PanelLabel *> Items() const {
+        QList<PanelLabel *> Result;
+        for (const StatusPanel &Panel : static_cast<StatusBar *>(widget())->Panels())
+            if (Panel.Widget()->Captioned() == nullptr)
+                Result << Panel.Widget();
+        return Result;
+    }
+};
+
 } // namespace
 
 QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object) {
+    if (ClassName == QLatin1String(StatusBar::staticMetaObject.className()))
+        if (auto *Bar = qobject_cast<StatusBar *>(Object))
+            return new BarAccessible(Bar);
     if (ClassName != QLatin1String(PanelLabel::staticMetaObject.className()))
         return nullptr;
     auto *Label = qobject_cast<PanelLabel *>(Object);
@@ -187,7 +219,6 @@ void StatusPanel::SetCaption(const StatusPanel &Caption) {
 
 StatusBar::StatusBar(QWidget *Parent, int HeightTwips)
     : QWidget(Parent), UnknownKeyPanel(QString(), nullptr) {
-    SetAccessibleRole(this, QAccessible::StatusBar);
     new Docker(this, DockEdge::Bottom, TwipsToPixels(HeightTwips));
     auto *Row = new QHBoxLayout(this);
     Row->setContentsMargins(0, TopMargin, 0, 0);

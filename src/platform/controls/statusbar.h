@@ -15,8 +15,9 @@ namespace platform {
 
 class StatusBar;
 
-// The accessibility factory that reads each panel with its caption, as
-// "Row 2"; installed once, at start-up.
+// The accessibility factory of the status bar, whose items are its panels,
+// each caption read with the number it names, as "Row 2"; installed once,
+// at start-up.
 QAccessibleInterface *PanelFactory(const QString &ClassName, QObject *Object);
 
 enum class PanelSize {
@@ -75,7 +76,7 @@ public:
     QString Text() const;
     void SetText(const QString &Text);
     // Assistive tools read this panel together with Caption, the panel
-    // that says what it shows: "Row 2", not a lone "2".
+    // that says what it shows, as one item: "Row 2", not a lone "2".
     void SetCaption(const StatusPanel &Caption);
     PanelLabel *Widget() const { return Label; }
 
@@ -89,6 +90,8 @@ private:
 // or its minimum width, whichever is more, and the spring takes what is
 // left. A new panel text moves the panels only when it changes a width.
 class StatusBar : public QWidget {
+    Q_OBJECT
+
 public:
     StatusBar(QWidget *Parent, int HeightTwips);
 

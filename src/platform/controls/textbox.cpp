@@ -318,6 +318,10 @@ void TextBox::insertFromMimeData(const QMimeData *Source) {
 void TextBox::dropEvent(QDropEvent *Event) {
     const QString File = TakeFileDrop(Event);
     if (!File.isEmpty()) {
+        // The drag's text, which Qt offered to take, is not inserted: the
+        // drop caret Qt drew where the drag went goes, as at a drag's leave.
+        QDragLeaveEvent Leave;
+        QPlainTextEdit::dragLeaveEvent(&Leave);
         emit FileDrop(File);
         return;
     }

@@ -1,15 +1,62 @@
 #include "platform/controls/toolbar.h"
 
+#include "platform/controls/accessible.h"
 #include "platform/controls/dock.h"
 #include "platform/controls/imagelist.h"
 #include "platform/controls/twips.h"
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QToolButton>
 
 namespace platform {
+
+namespace {
+
+// The tool bar to assistive tools: its buttons and separators, top to
+// bottom. Qt's bar also holds the button that unfolds the buttons a short
+// bar hides; the window never lets the bar be that short, so that button
+// stays hidden, 0 by 0 pixels and unnamed, and a screen reader's object
+// navigation would land on it first.
+class BarAccessible : public QAccessibleWidget {
+public:
+    explicit BarAccessible(ToolBar *Bar) : QAccessibleWidget(Bar, QAccessible::ToolBar) {}
+
+    int childCount() const override { return int(Entries().size()); }
+
+    QAccessibleInterface *child(int Index) const override {
+        const QList<QWidget *> Shown = Entries();
+        if (Index < 0 || Index >= Shown.size())
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(Shown[Index]);
+    }
+
+    int indexOfChild(const QAccessibleInterface *Child) const override {
+        return Child != nullptr ? int(Entries().indexOf(qobject_cast<QWidget *>(Child->object())))
+                                : -1;
+    }
+
+private:
+    QList<QWidget *> Entries() const {
+        auto *Bar = static_cast<ToolBar *>(widget());
+        QList<QWidget *> Result;
+        for (QAction *Action : Bar->actions())
+            if (QWidget *Entry = Bar->widgetForAction(Action))
+                Result << Entry;
+        return Result;
+    }
+};
+
+} // namespace
+
+QAccessibleInterface *ToolBarFactory(const QString &ClassName, QObject *Object) {
+    if (ClassName != QLatin1String(ToolBar::staticMetaObject.className()))
+        return nullptr;
+    auto *Bar = qobject_cast<ToolBar *>(Object);
+    return Bar != nullptr ? new BarAccessible(Bar) : nullptr;
+}
 
 ToolBar::ToolBar(QWidget *Parent, int WidthTwips) : QToolBar(Parent) {
     setOrientation(Qt::Vertical);
@@ -33,6 +80,8 @@ void ToolBar::AddButton(const QString &Key, const QString &ToolTipText, const QS
     QAction *Action = addAction(Name);
     Action->setToolTip(ToolTipText);
     QWidget *Widget = widgetForAction(Action);
+    // Found by its key, as Qt finds a child by its name.
+    Widget->setObjectName(Key);
     Widget->setAccessibleName(Name);
     // Reached from the keyboard only: a click must not take the focus from
     // the text.
@@ -44,7 +93,10 @@ void ToolBar::AddButton(const QString &Key, const QString &ToolTipText, const QS
 
 void ToolBar::AddSeparator() {
     Entries.append({QString(), QString(), QString(), QString(), true});
-    Actions.append(addSeparator());
+    QAction *Separator = addSeparator();
+    // Qt reads its separator as an unnamed filler.
+    SetAccessibleRole(widgetForAction(Separator), QAccessible::Separator);
+    Actions.append(Separator);
 }
 
 void ToolBar::SetImageList(const ImageList *Images) {
@@ -56,13 +108,6 @@ void ToolBar::SetImageList(const ImageList *Images) {
 
 double ToolBar::FullHeight() const {
     return PixelsToTwips(sizeHint().height());
-}
-
-QToolButton *ToolBar::ButtonWidget(const QString &Key) const {
-    for (int i = 0; i < Entries.size(); ++i)
-        if (!Entries[i].Separator && Entries[i].Key == Key)
-            return qobject_cast<QToolButton *>(widgetForAction(Actions[i]));
-    return nullptr;
 }
 
 QList<QToolButton *> ToolBar::ButtonWidgets() const {
@@ -81,7 +126,7 @@ void ToolBar::FocusButton(QToolButton *From, int Step) {
 }
 
 void ToolBar::LeaveBar() {
-    for (QWidget *Back : {Previous.data(), Home.data()})
+    for (QWidget *Back : {Previous.data(), ReturnControl.data()})
         if (Back != nullptr && Back->isEnabled() && Back->isVisible()) {
             Back->setFocus(Qt::OtherFocusReason);
             return;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QToolBar>
 
+class QAccessibleInterface;
 class QToolButton;
 
 namespace platform {
@@ -19,6 +20,10 @@ struct Button {
     QString Name;
     bool Separator = false;
 };
+
+// The accessibility factory that gives the tool bar its buttons and
+// separators as its children, nothing else; installed once, at start-up.
+QAccessibleInterface *ToolBarFactory(const QString &ClassName, QObject *Object);
 
 // A vertical tool bar docked to its window's left edge. A click leaves the
 // keyboard focus where it was; Ctrl+Tab, Qt's way out of a widget that takes
@@ -39,14 +44,11 @@ public:
 
     // Where the keyboard goes back to when the bar was not entered from
     // another control of its window.
-    void SetReturnFocus(QWidget *Control) { Home = Control; }
+    void SetReturnFocus(QWidget *Control) { ReturnControl = Control; }
 
     // The height, in twips, that shows every button whole, without the
     // menu a shorter bar folds its last buttons into.
     double FullHeight() const;
-
-    const QList<Button> &Buttons() const { return Entries; }
-    QToolButton *ButtonWidget(const QString &Key) const;
 
 signals:
     void ButtonClick(const platform::Button &Button);
@@ -62,7 +64,7 @@ private:
     // The control of the bar's window that had the focus before the bar
     // took it.
     QPointer<QWidget> Previous;
-    QPointer<QWidget> Home;
+    QPointer<QWidget> ReturnControl;
     QList<Button> Entries;
     QList<QAction *> Actions;
 };
