@@ -212,7 +212,7 @@ bool TextBox::event(QEvent *Event) {
 void TextBox::keyPressEvent(QKeyEvent *Event) {
     // Key down is reported once the key has taken effect, on every way out:
     // the row and column then change in the same paint as the text, and
-    // keep up with a key held down, whose repeats come without a key up.
+    // keep up with every repeat of a key held down.
     const auto ReportKeyDown =
         qScopeGuard([this, Event] { emit KeyDown(Event->key(), ShiftState(Event->modifiers())); });
     const bool Tab = Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab;
