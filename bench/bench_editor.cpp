@@ -368,8 +368,8 @@ std::vector<Pair> MakePairs(Windows &W) {
     };
     // Reported, not judged: a few percent of a key's time is nothing a
     // person sees, and a bound on it bought hand-written code.
-    KeyPairs("KeyInPlace", "a key typed inside a line (CPU, per key, reported only)",
-             "KeyPastEdge", "a key typed past the right edge (CPU, per key, reported only)", 0, B);
+    KeyPairs("KeyInPlace", "a key typed inside a line (CPU, per key, reported only)", "KeyPastEdge",
+             "a key typed past the right edge (CPU, per key, reported only)", 0, B);
     // Reported, not judged: what the editor's code costs beyond the work its
     // design asks of any program that looks as it does.
     KeyPairs("RowColInPlace",
