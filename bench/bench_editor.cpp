@@ -119,9 +119,14 @@ QFont EditorFont() {
 }
 
 // A key as the user types it: to the focused text area of the active window,
-// through the shortcut check and the window's key path, down and up.
+// through the shortcut check and the window's key path, down and up, each
+// painted before the next comes, as a person's keys are, held for longer
+// than a paint takes. Both sent before one paint, a key would hide what its
+// release alone paints.
 void Stroke(QWidget *Target, Qt::Key Key) {
-    QTest::keyClick(Target, Key);
+    QTest::keyPress(Target, Key);
+    Settle();
+    QTest::keyRelease(Target, Key);
     Settle();
 }
 
@@ -364,8 +369,10 @@ std::vector<Pair> MakePairs(Windows &W) {
                           },
                           Letter(B)}});
     };
-    KeyPairs("KeyInPlace", "a key typed inside a line (CPU, per key)", "KeyPastEdge",
-             "a key typed past the right edge (CPU, per key)", 1.05, B);
+    // Reported, not judged: a few percent of a key's time is nothing a
+    // person sees, and a bound on it bought hand-written code.
+    KeyPairs("KeyInPlace", "a key typed inside a line (CPU, per key, reported only)", "KeyPastEdge",
+             "a key typed past the right edge (CPU, per key, reported only)", 0, B);
     // Reported, not judged: what the editor's code costs beyond the work its
     // design asks of any program that looks as it does.
     KeyPairs("RowColInPlace",

@@ -4,10 +4,15 @@
 // --unwrapped its lines are not wrapped and are set in the editor's text
 // font, as the keys typed through the X server need. A file named on the
 // command line is shown, read as the editor reads its files: Windows-1251.
+// With --open, Ctrl+O opens a file as the editor's Open does, through Qt's
+// own file dialog in the program's folder: the floor of one Open's memory
+// through the real window.
 #include "floorwindow.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QThreadPool>
 
@@ -41,6 +46,22 @@ int main(int argc, char *argv[]) {
         if (!Argument.startsWith(QLatin1String("--")) && File.open(QIODevice::ReadOnly))
             Floor.Text->setPlainText(QStringDecoder("windows-1251").decode(File.readAll()));
     }
+    if (Arguments.contains(QStringLiteral("--open")))
+        QObject::connect(
+            new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), &Floor.Window),
+            &QShortcut::activated, &Floor.Window, [&Floor] {
+                QFileDialog Dialog(&Floor.Window, QStringLiteral("Edit file"),
+                                   QCoreApplication::applicationDirPath(),
+                                   QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+                Dialog.setOption(QFileDialog::DontUseNativeDialog);
+                Dialog.setWindowModality(Qt::WindowModal);
+                if (Dialog.exec() != QDialog::Accepted)
+                    return;
+                QFile File(Dialog.selectedFiles().value(0));
+                if (File.open(QIODevice::ReadOnly))
+                    Floor.Text->setPlainText(QStringDecoder("windows-1251").decode(File.readAll()));
+                Floor.Window.setWindowTitle(File.fileName());
+            });
     Floor.Window.show();
     return QApplication::exec();
 }

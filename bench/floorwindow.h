@@ -163,7 +163,8 @@ private:
 // set in "Courier" 9.75 pt, the window in its bold face, both scroll bars
 // of the text area always shown, a ruler of the text's columns that follows
 // its sideways scrolling, and the caret's row and column written to two
-// status bar texts on every key down and key up.
+// status bar texts on every key down and key up, once the key has moved
+// the caret.
 // Against it, a figure shows what the editor's own code costs beyond that
 // work.
 struct DesignFloorWindow : FloorWindow, QObject {
@@ -210,14 +211,17 @@ struct DesignFloorWindow : FloorWindow, QObject {
         Text->installEventFilter(this);
     }
 
-    // Before the text area's own handling: key down shows where the caret
-    // was, key up where the key left it, as the editor's panels do.
+    // After the text area's own handling, as the editor's panels are
+    // written: key down shows where the key took the caret, in the same
+    // paint as the text, and key up writes the same again, which repaints
+    // nothing.
     bool eventFilter(QObject *, QEvent *Event) override {
-        if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::KeyRelease) {
-            const QTextCursor Caret = Text->textCursor();
-            Row->setText(QString::number(Caret.blockNumber() + 1));
-            Col->setText(QString::number(Caret.positionInBlock() + 1));
-        }
-        return false;
+        if (Event->type() != QEvent::KeyPress && Event->type() != QEvent::KeyRelease)
+            return false;
+        static_cast<QObject *>(Text)->event(Event);
+        const QTextCursor Caret = Text->textCursor();
+        Row->setText(QString::number(Caret.blockNumber() + 1));
+        Col->setText(QString::number(Caret.positionInBlock() + 1));
+        return true;
     }
 };

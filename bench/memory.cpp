@@ -37,6 +37,7 @@ namespace {
 // How long a person looks at the dialog: long enough for it to list the
 // folder and draw its icons.
 constexpr int ListedAfter = 150;
+int AfterOpen = 1500;
 
 void Settle() {
     for (int k = 0; k < 5; ++k) {
@@ -46,7 +47,10 @@ void Settle() {
 }
 
 // Answers every file dialog that shows with Path, as a person choosing
-// the file would.
+// the file does: typed into the name box, key by key, which wakes the
+// box's completer and its listing of every folder on the way, then Enter.
+// Set in one go, the name cost 1.7 MiB less than a person's Open through
+// the real window does.
 class Answerer : public QObject {
 public:
     explicit Answerer(const QString &Path) : Path(Path) { qApp->installEventFilter(this); }
@@ -57,9 +61,14 @@ protected:
         if (Event->type() == QEvent::Show && Dialog != nullptr)
             // The person sees the folder listed, with its icons, first.
             QTimer::singleShot(ListedAfter, Dialog, [this, Dialog] {
-                if (auto *Name = Dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                    Name->setText(Path);
-                static_cast<QDialog *>(Dialog)->done(QDialog::Accepted);
+                if (auto *Name = Dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))) {
+                    QTest::keyClicks(Name, Path);
+                    QTest::keyClick(Name, Qt::Key_Return);
+                }
+                if (Dialog->isVisible()) {
+                    std::fprintf(stderr, "bench_memory: Enter in the name box left the dialog\n");
+                    static_cast<QDialog *>(Dialog)->done(QDialog::Accepted);
+                }
             });
         return false;
     }
@@ -130,6 +139,9 @@ int OneOpen(const char *Side, const QString &Path) {
         Click(*Window, "open");
     else
         BareOpen(std::strcmp(Side, "bare") == 0 ? &Bare->Window : nullptr, Bare->Text, Path);
+    // As a person looks at the opened file: the dialog's listing threads
+    // finish what they started meanwhile.
+    QTest::qWait(AfterOpen);
     Settle();
     const bool Opened =
         Editor ? Window->FileName() == Path : Bare->Text->document()->blockCount() > 500;

@@ -25,6 +25,8 @@ private slots:
     void everyEventShowsCaret_data();
     void everyEventShowsCaret();
     void typingShowsCaret();
+    void keyDownShowsItsEffect_data();
+    void keyDownShowsItsEffect();
     void changeShowsModified();
     void scrollingMovesOnlyTheRuler_data();
     void scrollingMovesOnlyTheRuler();
@@ -151,6 +153,47 @@ void tst_caret::typingShowsCaret() {
     QTest::mouseClick(Window->txtText->viewport(), Qt::LeftButton, {}, AfterHello);
     QCOMPARE(Panel("row"), QStringLiteral("1"));
     QCOMPARE(Panel("col"), QStringLiteral("6"));
+}
+
+void tst_caret::keyDownShowsItsEffect_data() {
+    QTest::addColumn<int>("Key");
+    QTest::addColumn<QString>("Row");
+    QTest::addColumn<QString>("Col");
+    // From the caret after "ab" on the second line of "abc", "abcd".
+    QTest::newRow("letter") << int(Qt::Key_X) << "2"
+                            << "4";
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << "2"
+                               << "2";
+    QTest::newRow("right") << int(Qt::Key_Right) << "2"
+                           << "4";
+    QTest::newRow("up") << int(Qt::Key_Up) << "1"
+                        << "3";
+    QTest::newRow("return") << int(Qt::Key_Return) << "3"
+                            << "1";
+}
+
+// The panels show where the key took the caret while the key is still
+// down, so the new column comes with the new character, in the same paint:
+// the key up that follows has nothing left to change and repaints neither
+// panel.
+void tst_caret::keyDownShowsItsEffect() {
+    QFETCH(int, Key);
+    Window->txtText->SetText(QStringLiteral("abc\r\nabcd"));
+    Select(6, 6);
+    QTest::keyClick(Window->txtText, Qt::Key_Shift, Qt::ShiftModifier);
+    QCOMPARE(Panel("col"), QStringLiteral("3"));
+    QTest::keyPress(Window->txtText, Qt::Key(Key));
+    QTEST(Panel("row"), "Row");
+    QTEST(Panel("col"), "Col");
+    PaintPending(Window);
+    PaintCounter RowPaints(Window->Status->Panel(QStringLiteral("row")).Widget());
+    PaintCounter ColPaints(Window->Status->Panel(QStringLiteral("col")).Widget());
+    QTest::keyRelease(Window->txtText, Qt::Key(Key));
+    PaintPending(Window);
+    QTEST(Panel("row"), "Row");
+    QTEST(Panel("col"), "Col");
+    QCOMPARE(RowPaints.Count, 0);
+    QCOMPARE(ColPaints.Count, 0);
 }
 
 // A paste over a selection that crossed a line break can leave the caret

@@ -12,6 +12,10 @@ void fTextEdit::txtText_Change() {
     SetChanged(true);
 }
 
+// The text area reports a key down once the key has moved the caret, so
+// the panels show the new row and column with the new character, in one
+// paint, and never lag behind a key held down; the key up that follows
+// finds them as they are and writes nothing.
 void fTextEdit::txtText_KeyDown(int, int) {
     ShowCaretPos();
 }

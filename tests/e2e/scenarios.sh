@@ -85,6 +85,21 @@ scenario_typing_latin_cyrillic() {
   shot "copied"
 }
 
+# Each key typed shows its character and the caret's row and column in one
+# paint as it goes down, and its release changes nothing on the screen; a
+# key held down shows at every repeat the column its caret stands in.
+scenario_caret_panels_paint_with_the_key() {
+  [ -x "${SCRIVLO_E2E_KEYPAINTS:-}" ] || fail "SCRIVLO_E2E_KEYPAINTS names no key watcher"
+  start_scrivlo
+  type_text 'Row and column'
+  press Return
+  shot "before"
+  "$SCRIVLO_E2E_KEYPAINTS" "$WINDOW" >"$SCENARIO_DIR/keypaints.log" 2>&1 ||
+    fail "$(tail -3 "$SCENARIO_DIR/keypaints.log")"
+  note "$(tail -1 "$SCENARIO_DIR/keypaints.log")"
+  shot "after"
+}
+
 scenario_save_as_new_document() {
   start_scrivlo
   type_two_lines

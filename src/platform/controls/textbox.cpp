@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextDocumentLayout>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -213,7 +214,11 @@ bool TextBox::event(QEvent *Event) {
 }
 
 void TextBox::keyPressEvent(QKeyEvent *Event) {
-    emit KeyDown(Event->key(), ShiftState(Event->modifiers()));
+    // Key down is reported once the key has taken effect, on every way out:
+    // the row and column then change in the same paint as the text, and
+    // keep up with every repeat of a key held down.
+    const auto ReportKeyDown =
+        qScopeGuard([this, Event] { emit KeyDown(Event->key(), ShiftState(Event->modifiers())); });
     const bool Tab = Event->key() == Qt::Key_Tab || Event->key() == Qt::Key_Backtab;
     if (Tab && (Event->modifiers() & Qt::ControlModifier)) {
         // Tab is typed into the text; Ctrl+Tab moves on to the window's
