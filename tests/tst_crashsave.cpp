@@ -62,6 +62,7 @@ private slots:
     void copyNamesTellTheirFiles_data();
     void copyNamesTellTheirFiles();
     void leftCopiesAreToldAtStart();
+    void manyLeftCopiesAreCounted();
     void failedSaveWithoutUnnamedFilesLeavesNothing();
     void copyNotMadeDurableIsRemoved();
     void nearlyFullDiskWithoutReservation_data();
@@ -1145,6 +1146,26 @@ void tst_crashsave::leftCopiesAreToldAtStart() {
     QCOMPARE(InodeOf(Copy).Number, Before.Number);
     QCOMPARE(ReadBytes(Made.Path), Torn);
     QCOMPARE(Entries(Folder), QStringList({"a.txt", "b.txt"}));
+}
+
+// A box that named every one of many copies would be taller than the
+// screen: the first ten are named, the rest counted, with their folder.
+void tst_crashsave::manyLeftCopiesAreCounted() {
+    QVERIFY(QDir().mkpath(State.Copies()));
+    for (int File = 1; File <= 12; ++File)
+        QVERIFY(WriteBytes(
+            State.Copies() + QStringLiteral("/%d%f%1.txt~").arg(File, 2, 10, QChar(u'0')), "old"));
+    QByteArray Shown;
+    QCOMPARE(Start(Shown), 0);
+    const QList<QByteArray> Box = Shown.split('\n');
+    QVERIFY2(Box.size() >= 5 && Box[0] == "1 boxes", Shown.constData());
+    QVERIFY2(Box[4].startsWith("Saves that were cut short left copies"), Shown.constData());
+    QVERIFY2(Box[4].contains("'/d/f01.txt'") && Box[4].contains("'/d/f10.txt'") &&
+                 !Box[4].contains("f11.txt"),
+             Shown.constData());
+    QVERIFY2(Box[4].contains("and 2 more in '" + State.Copies().toLocal8Bit() + "'"),
+             Shown.constData());
+    QCOMPARE(CopyNames(State.Copies()).size(), 12);
 }
 
 // Where the file system has no unnamed files, a save that fails after its
