@@ -20,8 +20,10 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral(SCRIVLO_APP_ID));
     fTextEdit Window;
     // Before the window takes keys: a text a stopped run left unsaved is
-    // offered back first.
+    // offered back first, then the copies of old bytes that saves cut
+    // short left are told of.
     Window.OfferUnsavedText();
+    Window.TellLeftCopies();
     Window.KeepUnsavedText();
     platform::CatchStops(&Window, [&Window] { Window.UpdateUnsavedCopy(true); });
     Window.show();

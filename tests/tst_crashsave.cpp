@@ -6,6 +6,7 @@
 #include "testfiles.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -18,11 +19,14 @@
 #include <QThread>
 #include <QToolButton>
 
+#include <functional>
+
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -55,6 +59,10 @@ private slots:
     void leftCopyIsToldAtOpen();
     void collidingPathsKeepTwoCopies_data();
     void collidingPathsKeepTwoCopies();
+    void copyNamesTellTheirFiles_data();
+    void copyNamesTellTheirFiles();
+    void leftCopiesAreToldAtStart();
+    void manyLeftCopiesAreCounted();
     void failedSaveWithoutUnnamedFilesLeavesNothing();
     void copyNotMadeDurableIsRemoved();
     void nearlyFullDiskWithoutReservation_data();
@@ -324,10 +332,10 @@ struct Outcome {
 
 // One save under strace, which logs the calls of Traced to Log, injects
 // Injected and holds the save at the Hold call (none where Hold.Name is
-// empty); killed there. False, with the reason in Failure, where the run
-// could not be made.
+// empty); WhileHeld runs while it is held there, then it is killed. False, with the reason in
+// Failure, where the run could not be made.
 bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, const Faults &Injected,
-             Outcome &Result, QString &Failure) {
+             Outcome &Result, QString &Failure, const std::function<void()> &WhileHeld = {}) {
     QProcess Saver;
     Saver.setStandardErrorFile(Log + QStringLiteral(".saver"));
     // LeakSanitizer, in a sanitizer build, stops the process with ptrace to
@@ -386,6 +394,8 @@ bool RunSave(const Fixture &Made, const QString &Log, const Call &Hold, const Fa
                Saver.state() == QProcess::Running && !Deadline.hasExpired())
             Saver.waitForFinished(5);
         if (Saver.state() == QProcess::Running) {
+            if (WhileHeld)
+                WhileHeld();
             // Held by strace, the saver dies only once strace lets it go:
             // the kernel then skips the call it was held at, as a killed
             // process makes no further call.
@@ -978,6 +988,13 @@ void tst_crashsave::collidingPathsKeepTwoCopies() {
     }
     Expected.sort();
     QCOMPARE(Held, Expected);
+    // Every copy tells the path of its own file, by its name or beside it.
+    QStringList Files;
+    for (const platform::LeftCopyOfFile &Left : platform::AllLeftCopies())
+        Files.append(Left.FilePath);
+    QStringList Paths{First.Path, Second.Path};
+    Paths.sort();
+    QCOMPARE(Files, Paths);
     // Each file's Open finds its own copy alone (the file dialog's
     // completion cannot be typed through with both x and x%y beside).
     for (const Fixture *Made : {&First, &Second}) {
@@ -985,6 +1002,170 @@ void tst_crashsave::collidingPathsKeepTwoCopies() {
         QCOMPARE(Found.size(), 1);
         QCOMPARE(ReadBytes(Found[0].Path), Made->Was);
     }
+}
+
+void tst_crashsave::copyNamesTellTheirFiles_data() {
+    QTest::addColumn<QByteArray>("Name");
+    // What NAME.path holds; none where null.
+    QTest::addColumn<QByteArray>("Beside");
+    // Whether a save under way holds the copy.
+    QTest::addColumn<bool>("Held");
+    // The file the copy is told of for; "-" where it is no copy.
+    QTest::addColumn<QString>("File");
+    const QByteArray None;
+    QTest::newRow("a path") << QByteArray("%home%u%a.txt~") << None << false << "/home/u/a.txt";
+    QTest::newRow("the second copy") << QByteArray("%d%a.txt~2") << None << false << "/d/a.txt";
+    QTest::newRow("the 99th copy") << QByteArray("%d%a.txt~99") << None << false << "/d/a.txt";
+    QTest::newRow("a % in a name") << QByteArray("%x\\%y%z.txt~") << None << false << "/x%y/z.txt";
+    QTest::newRow("a \\ in a name")
+        << QByteArray("%p%x\\\\%y.txt~") << None << false << "/p/x\\/y.txt";
+    QTest::newRow("a ~ in a name") << QByteArray("%d%a.txt\\~~") << None << false << "/d/a.txt~";
+    QTest::newRow("not ASCII") << QByteArray("%d%\xc3\xa4.txt~") << None << false
+                               << QString::fromUtf8("/d/\xc3\xa4.txt");
+    const QString Long = "/d/" + QString(300, u'l') + "/a.txt";
+    const QByteArray Hashed =
+        '#' + QCryptographicHash::hash(Long.toUtf8(), QCryptographicHash::Sha256).toHex();
+    QTest::newRow("a long path, kept beside")
+        << QByteArray(Hashed + '~') << (Long.toUtf8() + '\n') << false << Long;
+    QTest::newRow("a long path, not kept beside")
+        << QByteArray(Hashed + "~3") << None << false << "";
+    QTest::newRow("held by a save under way") << QByteArray("%d%a.txt~") << None << true << "-";
+    QTest::newRow("unsaved text") << QByteArray("unsaved-Xy3kQ9") << None << false << "-";
+    QTest::newRow("a note of a save's name") << QByteArray("#temp.Xy3kQ9") << None << false << "-";
+    QTest::newRow("a path beside, alone") << QByteArray(Hashed + "~.path") << None << false << "-";
+    QTest::newRow("copy number 1 written out") << QByteArray("%d%a.txt~1") << None << false << "-";
+    QTest::newRow("copy number 100") << QByteArray("%d%a.txt~100") << None << false << "-";
+    QTest::newRow("copy number 02") << QByteArray("%d%a.txt~02") << None << false << "-";
+    QTest::newRow("a bare ~ before the end") << QByteArray("%d%a~b.txt~") << None << false << "-";
+    QTest::newRow("an escape of nothing") << QByteArray("%d%a\\b.txt~") << None << false << "-";
+    QTest::newRow("no whole path") << QByteArray("a.txt~") << None << false << "-";
+    QTest::newRow("a short hash") << QByteArray("#0123abc~") << None << false << "-";
+}
+
+// The state folder's names tell which file each copy keeps the old bytes
+// of; unsaved text, notes, paths kept beside and names no save gives are
+// no copies, nor is one that a save under way holds.
+void tst_crashsave::copyNamesTellTheirFiles() {
+    QFETCH(QByteArray, Name);
+    QFETCH(QByteArray, Beside);
+    QFETCH(bool, Held);
+    QFETCH(QString, File);
+    QVERIFY(QDir().mkpath(State.Copies()));
+    const QString Copy = State.Copies() + u'/' + QFile::decodeName(Name);
+    QVERIFY(WriteBytes(Copy, "old bytes"));
+    if (!Beside.isNull())
+        QVERIFY(WriteBytes(Copy + ".path", Beside));
+    QFile Holder(Copy);
+    if (Held)
+        QVERIFY(Holder.open(QIODevice::ReadOnly) && ::flock(Holder.handle(), LOCK_EX) == 0);
+    const QList<platform::LeftCopyOfFile> Found = platform::AllLeftCopies();
+    if (File == "-") {
+        QCOMPARE(Found.size(), 0);
+        if (Held)
+            QCOMPARE(platform::LeftCopiesOf("/d/a.txt").size(), 0);
+        return;
+    }
+    QCOMPARE(Found.size(), 1);
+    QCOMPARE(Found[0].FilePath, File);
+    QCOMPARE(Found[0].Copy.Path, Copy);
+    QCOMPARE(Found[0].Copy.Identity.Size, qint64(9));
+    if (!File.isEmpty())
+        QCOMPARE(platform::LeftCopiesOf(File).size(), 1);
+}
+
+namespace {
+
+// Starts the window as the program does (see RunStarter) and gives what
+// its message boxes showed.
+int Start(QByteArray &Shown) {
+    QProcess Starter;
+    Starter.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--starter")});
+    if (!Starter.waitForFinished(30000))
+        Starter.kill();
+    Starter.waitForFinished();
+    Shown = Starter.readAllStandardOutput();
+    return Starter.exitStatus() == QProcess::NormalExit ? Starter.exitCode() : -1;
+}
+
+} // namespace
+
+// At start, before the window shows, the copies of old bytes that saves
+// cut short left are told of in one box that names each file and its
+// copy, and none is removed; the copy a save under way holds is no such
+// copy, and without one the start shows nothing and makes nothing.
+void tst_crashsave::leftCopiesAreToldAtStart() {
+    QTemporaryDir Dir;
+    QVERIFY2(Dir.isValid(), qPrintable(Dir.errorString()));
+    const QString Folder = QFileInfo(Dir.path()).canonicalFilePath() + "/docs";
+    Fixture Made;
+    QVERIFY(Prepare("second link", Folder, Made));
+    QByteArray Shown;
+    QCOMPARE(Start(Shown), 0);
+    QCOMPARE(Shown, QByteArray("0 boxes\n"));
+    QVERIFY(!QFileInfo::exists(State.Copies()));
+
+    QString Name = Made.Path;
+    Name.replace(u'/', u'%');
+    Name += u'~';
+    const QString Copy = State.Copies() + u'/' + Name;
+    QStringList WhileSaving;
+    QByteArray ShownWhileSaving;
+    int CodeWhileSaving = -2;
+    const auto StartWhileSaving = [&] {
+        WhileSaving = CopyNames(State.Copies());
+        CodeWhileSaving = Start(ShownWhileSaving);
+    };
+    Outcome Result;
+    QString Failure;
+    if (!RunSave(Made, Dir.filePath("strace.log"), Call{QStringLiteral("ftruncate"), 1}, Faults(),
+                 Result, Failure, StartWhileSaving)) {
+        if (Failure.contains("did not attach"))
+            QSKIP(qPrintable(Failure));
+        QFAIL(qPrintable(Failure));
+    }
+    QCOMPARE(WhileSaving, QStringList{Name});
+    QCOMPARE(CodeWhileSaving, 0);
+    QCOMPARE(ShownWhileSaving, QByteArray("0 boxes\n"));
+
+    // The kill left the copy: it is told of, and kept.
+    const QByteArray Torn = ReadBytes(Made.Path);
+    QCOMPARE(ReadBytes(Copy), Old);
+    const Inode Before = InodeOf(Copy);
+    QCOMPARE(Start(Shown), 0);
+    const QList<QByteArray> Box = Shown.split('\n');
+    QVERIFY2(Box.size() >= 5 && Box[0] == "1 boxes", Shown.constData());
+    QCOMPARE(Box[1], QByteArray("Quorvel"));
+    QCOMPARE(Box[2], QByteArray::number(int(QMessageBox::Information)));
+    QCOMPARE(Box[3], QByteArray("OK"));
+    QVERIFY2(Box[4].contains("'" + Made.Path.toLocal8Bit() + "': '" + Copy.toLocal8Bit() + "' (" +
+                             QByteArray::number(Old.size()) + " bytes)"),
+             Shown.constData());
+    QVERIFY2(Box[4].contains("Opening the file offers the copy's text"), Shown.constData());
+    QCOMPARE(CopyNames(State.Copies()), QStringList{Name});
+    QCOMPARE(ReadBytes(Copy), Old);
+    QCOMPARE(InodeOf(Copy).Number, Before.Number);
+    QCOMPARE(ReadBytes(Made.Path), Torn);
+    QCOMPARE(Entries(Folder), QStringList({"a.txt", "b.txt"}));
+}
+
+// A box that named every one of many copies would be taller than the
+// screen: the first ten are named, the rest counted, with their folder.
+void tst_crashsave::manyLeftCopiesAreCounted() {
+    QVERIFY(QDir().mkpath(State.Copies()));
+    for (int File = 1; File <= 12; ++File)
+        QVERIFY(WriteBytes(
+            State.Copies() + QStringLiteral("/%d%f%1.txt~").arg(File, 2, 10, QChar(u'0')), "old"));
+    QByteArray Shown;
+    QCOMPARE(Start(Shown), 0);
+    const QList<QByteArray> Box = Shown.split('\n');
+    QVERIFY2(Box.size() >= 5 && Box[0] == "1 boxes", Shown.constData());
+    QVERIFY2(Box[4].startsWith("Saves that were cut short left copies"), Shown.constData());
+    QVERIFY2(Box[4].contains("'/d/f01.txt'") && Box[4].contains("'/d/f10.txt'") &&
+                 !Box[4].contains("f11.txt"),
+             Shown.constData());
+    QVERIFY2(Box[4].contains("and 2 more in '" + State.Copies().toLocal8Bit() + "'"),
+             Shown.constData());
+    QCOMPARE(CopyNames(State.Copies()).size(), 12);
 }
 
 // Where the file system has no unnamed files, a save that fails after its
@@ -1173,7 +1354,34 @@ void tst_crashsave::copyNamedAtTheLongestName() {
     }
 }
 
+// The starter: makes the window and runs what the program runs before it
+// shows it, with every message box answered OK; prints how many boxes
+// there were, then each one's title, icon, buttons and text (its lines
+// joined by " | ").
+int RunStarter() {
+    int Argc = 1;
+    char Name[] = "starter";
+    char *Argv[] = {Name, nullptr};
+    QApplication App(Argc, Argv);
+    StartUp();
+    fTextEdit Window;
+    DialogCatcher Catcher;
+    Catcher.Expect(DialogCatcher::Press(QMessageBox::Ok));
+    Window.OfferUnsavedText();
+    Window.TellLeftCopies();
+    std::printf("%d boxes\n", int(Catcher.Dialogs.size()));
+    for (const DialogCatcher::ShownDialog &Box : Catcher.Dialogs) {
+        QString Text = Box.Text;
+        Text.replace(u'\n', QStringLiteral(" | "));
+        std::printf("%s\n%d\n%s\n%s\n", qPrintable(Box.Title), int(Box.Icon),
+                    qPrintable(Box.Buttons.join(u',')), qPrintable(Text));
+    }
+    return Catcher.Unexpected == 0 ? 0 : 14;
+}
+
 int main(int argc, char *argv[]) {
+    if (argc == 2 && qstrcmp(argv[1], "--starter") == 0)
+        return RunStarter();
     if (argc >= 3 && qstrcmp(argv[1], "--saver") == 0) {
         QStringList Options;
         for (int Option = 3; Option < argc; ++Option)

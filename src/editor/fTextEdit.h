@@ -78,6 +78,10 @@ public:
     // caught brings it up to date first.
     void OfferUnsavedText();
     void KeepUnsavedText();
+    // textfiles.cpp: at start, before the window is shown, the copies of
+    // old bytes that saves cut short left are told of; each is offered
+    // when its file is opened, and none is removed here.
+    void TellLeftCopies();
     // Stopping: the program ends next, so the copy is made durable and
     // nothing is asked.
     void UpdateUnsavedCopy(bool Stopping);

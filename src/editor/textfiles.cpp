@@ -4,8 +4,10 @@
 #include "platform/files/inplace.h"
 #include "platform/files/savefile.h"
 #include "platform/files/seqfile.h"
+#include "platform/files/statefolder.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 
 namespace {
@@ -101,6 +103,37 @@ bool fTextEdit::MayWriteOver(const QString &FileName) {
                              QStringLiteral("' was changed by another program.") + CrLf +
                              QStringLiteral("Do you want to overwrite it ?");
     return platform::MsgBox(Question, platform::vbQuestion | platform::vbYesNo) == platform::vbYes;
+}
+
+void fTextEdit::TellLeftCopies() {
+    const QList<platform::LeftCopyOfFile> Copies = platform::AllLeftCopies();
+    if (Copies.isEmpty())
+        return;
+    // A long list would make a box taller than the screen: the rest are
+    // counted, and the folder named.
+    constexpr int MostNamed = 10;
+    const bool One = Copies.size() == 1;
+    QString Text = (One ? QStringLiteral("A save that was cut short left a copy of the bytes this "
+                                         "file held before it:")
+                        : QStringLiteral("Saves that were cut short left copies of the bytes "
+                                         "these files held before them:")) +
+                   CrLf;
+    for (const platform::LeftCopyOfFile &Left : Copies.mid(0, MostNamed)) {
+        const QString File = Left.FilePath.isEmpty()
+                                 ? QStringLiteral("a file whose path was not kept")
+                                 : QStringLiteral("'") + Left.FilePath + QStringLiteral("'");
+        Text += File + QStringLiteral(": '") + Left.Copy.Path + QStringLiteral("' (") +
+                QString::number(Left.Copy.Identity.Size) + QStringLiteral(" bytes)") + CrLf;
+    }
+    if (Copies.size() > MostNamed)
+        Text += QStringLiteral("and ") + QString::number(Copies.size() - MostNamed) +
+                QStringLiteral(" more in '") + QFile::decodeName(platform::StateFolderPath()) +
+                QStringLiteral("'") + CrLf;
+    Text += One ? QStringLiteral("Opening the file offers the copy's text in place of the file's. "
+                                 "Until then the copy is kept as it is.")
+                : QStringLiteral("Opening such a file offers the copy's text in place of the "
+                                 "file's. Until then the copies are kept as they are.");
+    platform::MsgBox(Text, platform::vbInformation);
 }
 
 bool fTextEdit::LoadFileOrLeftCopy(const QString &FileName, bool &FromCopy) {

@@ -1348,3 +1348,51 @@ scenario_installed_as_root_starts_in_home() {
   close_window
   wait_exit
 }
+
+# A copy of a file's old bytes that a save cut short left in the state
+# folder is told of at start, in a box before the window shows, and kept;
+# a start without one shows no box and makes no state folder.
+scenario_left_copy_told_at_start() {
+  start_openbox
+  start_session_bus
+  start_scrivlo
+  [ -z "$(find_window '^Quorvel$')" ] || fail "a start with no copy showed a box"
+  [ ! -e "$XDG_STATE_HOME/scrivlo" ] || fail "a start with no copy made $XDG_STATE_HOME/scrivlo"
+  close_window
+  wait_exit
+
+  local file=$DOCS/a.txt key copy inode details=$SCENARIO_DIR/box.txt
+  printf 'torn\r\n' >"$file"
+  # The copy's name: the whole path, "\", "%" and "~" after a "\", each
+  # "/" a "%"; a path too long for that is named by its SHA-256.
+  key=${file//\\/\\\\}
+  key=${key//%/\\%}
+  key=${key//\~/\\~}
+  key=${key//\//%}
+  mkdir -p -m 0700 "$XDG_STATE_HOME/scrivlo"
+  if [ ${#key} -le 252 ]; then
+    copy=$XDG_STATE_HOME/scrivlo/$key~
+  else
+    copy=$XDG_STATE_HOME/scrivlo/#$(printf '%s' "$file" | sha256sum | cut -d' ' -f1)~
+    printf '%s\n' "$file" >"$copy.path"
+  fi
+  printf 'old bytes\r\n' >"$copy"
+  cp -p "$copy" "$SCENARIO_DIR/copy.before"
+  inode=$(stat -c %i "$copy")
+  launch_scrivlo
+  wait_window '^Quorvel$' 20 >/dev/null
+  [ -z "$(xdotool search --all --onlyvisible --pid "$SCRIVLO_PID" --name "$MAIN_CAPTION_RE" 2>/dev/null)" ] ||
+    fail "the window shows before the box"
+  screen_reader details >"$details" || fail "could not read the box"
+  grep -qF "'$file': '$copy' (11 bytes)" "$details" || fail "the box names not the file and its copy: $(cat "$details")"
+  answer_box Return
+  WINDOW=$(wait_window_of "$SCRIVLO_PID" 20)
+  wait_painted "$WINDOW"
+  expect_caption 'Scrivlo / New document'
+  cmp -s "$copy" "$SCENARIO_DIR/copy.before" || fail "the copy was changed or removed"
+  [ "$(stat -c %i "$copy")" = "$inode" ] || fail "the copy is another file now"
+  expect_file_bytes "$file" $'torn\r\n'
+  close_window
+  wait_exit
+  [ -f "$copy" ] || fail "closing the window removed the copy"
+}

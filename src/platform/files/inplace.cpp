@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -101,6 +102,13 @@ public:
         Copy = std::make_unique<NewFile>(State, Key, 0600, false);
         if (!Copy->IsOpen())
             throw SystemError(Copy->Failure());
+        // Locked before it has a name, and for as long as the save runs,
+        // so that another Scrivlo never tells of it as a copy left by a
+        // save cut short: the kernel lets go of the lock when the save ends
+        // however it ends, and a copy then left is one. A file system that
+        // locks nothing still keeps the copy; it is then told of too soon,
+        // never lost.
+        ::flock(Copy->Get(), LOCK_EX);
         Length = CopyBytes(File, Copy->Get());
         Flush(Copy->Get());
         for (int Number = 1; Number <= MostCopies && Name.isEmpty(); ++Number)
@@ -216,6 +224,99 @@ FileIdentity WriteInPlace(const Folder &In, const QByteArray &Name, int File, bo
     return IdentityOf(Now);
 }
 
+namespace {
+
+// Whether a save under way holds the copy at Path (see OldCopy).
+bool HeldBySave(const QByteArray &Path) {
+    const Handle Copy(::open(Path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // A copy that cannot be looked into is told of all the same.
+    return Copy.IsOpen() && ::flock(Copy.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+// The copy at Path, where it is a regular file that no save holds.
+bool FoundLeft(const QByteArray &Path, LeftCopy &Found) {
+    struct stat Info;
+    if (::lstat(Path.constData(), &Info) != 0 || !S_ISREG(Info.st_mode) || HeldBySave(Path))
+        return false;
+    Found = LeftCopy{QFile::decodeName(Path), IdentityOf(Info)};
+    return true;
+}
+
+bool Older(const LeftCopy &One, const LeftCopy &Other) {
+    return One.Identity.ModifiedNs < Other.Identity.ModifiedNs;
+}
+
+} // namespace
+
+bool FileOfCopyName(const QByteArray &Name, QByteArray &Path, bool &Hashed) {
+    Path.clear();
+    Hashed = false;
+    const qsizetype Tilde = Name.lastIndexOf('~');
+    if (Tilde < 0)
+        return false;
+    const QByteArray Key = Name.left(Tilde);
+    if (CopyNumber(Key, Name) == 0)
+        return false;
+    Hashed = Key.startsWith('#');
+    if (Hashed) {
+        const QByteArray Hash = Key.mid(1);
+        return Hash.size() == 64 && std::all_of(Hash.begin(), Hash.end(), [](char Digit) {
+                   return (Digit >= '0' && Digit <= '9') || (Digit >= 'a' && Digit <= 'f');
+               });
+    }
+    // Every "/" was written "%", and every "\", "%" and "~" after a "\":
+    // the "~" before the number is the first one left bare.
+    for (qsizetype At = 0; At < Key.size(); ++At) {
+        const char Byte = Key[At];
+        if (Byte == '%') {
+            Path += '/';
+        } else if (Byte == '\\') {
+            if (++At == Key.size() || (Key[At] != '\\' && Key[At] != '%' && Key[At] != '~'))
+                return false;
+            Path += Key[At];
+        } else if (Byte == '~') {
+            return false;
+        } else {
+            Path += Byte;
+        }
+    }
+    // Only a whole path is named so.
+    return Path.startsWith('/');
+}
+
+QList<LeftCopyOfFile> AllLeftCopies() {
+    QList<LeftCopyOfFile> Copies;
+    const QByteArray State = StateFolderPath();
+    const QStringList Names =
+        QDir(QFile::decodeName(State)).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &Entry : Names) {
+        QByteArray Path;
+        bool Hashed = false;
+        LeftCopyOfFile Left;
+        const QByteArray Name = QFile::encodeName(Entry);
+        if (!FileOfCopyName(Name, Path, Hashed) || !FoundLeft(State + '/' + Name, Left.Copy))
+            continue;
+        if (Hashed) {
+            QFile Beside(QFile::decodeName(State + '/' + Name + ".path"));
+            if (Beside.open(QIODevice::ReadOnly)) {
+                Path = Beside.read(PATH_MAX + 1);
+                if (Path.endsWith('\n'))
+                    Path.chop(1);
+                if (!Path.startsWith('/') || Path.contains('\n') || Path.contains('\0'))
+                    Path.clear();
+            }
+        }
+        Left.FilePath = QFile::decodeName(Path);
+        Copies.append(Left);
+    }
+    std::sort(Copies.begin(), Copies.end(),
+              [](const LeftCopyOfFile &One, const LeftCopyOfFile &Other) {
+                  return One.FilePath != Other.FilePath ? One.FilePath < Other.FilePath
+                                                        : Older(One.Copy, Other.Copy);
+              });
+    return Copies;
+}
+
 QList<LeftCopy> LeftCopiesOf(const QString &FilePath) {
     QList<LeftCopy> Copies;
     const QByteArray State = StateFolderPath();
@@ -232,15 +333,12 @@ QList<LeftCopy> LeftCopiesOf(const QString &FilePath) {
     const QStringList Names =
         QDir(QFile::decodeName(State)).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &Entry : Names) {
-        const QString Copy = QFile::decodeName(State) + u'/' + Entry;
-        struct stat Info;
+        LeftCopy Found;
         if (CopyNumber(Key, QFile::encodeName(Entry)) > 0 &&
-            ::lstat(QFile::encodeName(Copy).constData(), &Info) == 0 && S_ISREG(Info.st_mode))
-            Copies.append(LeftCopy{Copy, IdentityOf(Info)});
+            FoundLeft(State + '/' + QFile::encodeName(Entry), Found))
+            Copies.append(Found);
     }
-    std::sort(Copies.begin(), Copies.end(), [](const LeftCopy &One, const LeftCopy &Other) {
-        return One.Identity.ModifiedNs < Other.Identity.ModifiedNs;
-    });
+    std::sort(Copies.begin(), Copies.end(), Older);
     return Copies;
 }
 

@@ -30,8 +30,28 @@ struct LeftCopy {
     FileIdentity Identity;
 };
 
-// The copies left of the file at FilePath, the oldest first.
+// The copies left of the file at FilePath, the oldest first. A copy that a
+// save under way holds (another Scrivlo's) is no left copy.
 QList<LeftCopy> LeftCopiesOf(const QString &FilePath);
+
+// A left copy and the path of the file it keeps the old bytes of: empty
+// where its name does not tell that path and the path kept beside it
+// cannot be read.
+struct LeftCopyOfFile {
+    QString FilePath;
+    LeftCopy Copy;
+};
+
+// Every copy left in the state folder, of whatever file, by file path and
+// then the oldest first; nothing where the folder is not there (nothing is
+// made). Unsaved text and the notes of a save's names are no such copies.
+QList<LeftCopyOfFile> AllLeftCopies();
+
+// The path of the file that the copy named Name (a name in the state
+// folder) keeps, as its name tells it: false where Name is no copy's name.
+// A copy named by a hash gives Hashed true and no path: that path is kept
+// beside it.
+bool FileOfCopyName(const QByteArray &Name, QByteArray &Path, bool &Hashed);
 
 // Removes Copy where it is still the file it was found as; false where it
 // is not, or cannot be removed.
