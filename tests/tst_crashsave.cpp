@@ -590,8 +590,10 @@ void KillMatrix(const QString &Way, bool NoFallocate, int NewLines, const QStrin
         const qsizetype Synced =
             LineMatching(Lines, QRegularExpression("^fsync\\(\\d+<" + Parent + ">\\)"), StateMade);
         QVERIFY2(Synced > StateMade &&
-                     Synced < LineMatching(Lines, QRegularExpression("^openat\\(.*/scrivlo"),
-                                           StateMade + 1),
+                     Synced < LineMatching(
+                                  Lines,
+                                  QRegularExpression("^openat\\(.*\"" + Parent + "/scrivlo[\"/]"),
+                                  StateMade + 1),
                  Done.constData());
     }
     // A folder that cannot be synced, as it opens only for search, has
