@@ -293,6 +293,18 @@ press() {
   xdotool key --delay 60 "$@"
 }
 
+# put_clipboard TEXT: TEXT in the clipboard, as another program copies it.
+put_clipboard() {
+  printf '%s' "$1" | xclip -selection clipboard -i
+  # xclip hands the text to a child of its own, which takes the selection
+  # a moment after xclip itself has ended.
+  local deadline=$((SECONDS + 5))
+  until [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the clipboard does not hold the text put there"
+    sleep 0.05
+  done
+}
+
 # expect_text EXPECTED [SECONDS]: selects the whole text and copies it,
 # then waits until the clipboard holds exactly EXPECTED (line ends as the
 # clipboard gives them, LF), as the user pasting it elsewhere gets it. The
@@ -302,7 +314,7 @@ expect_text() {
   local expected=$1 limit=${2:-10}
   local file=$SCENARIO_DIR/clipboard.$((STEP + 1))
   local deadline=$((SECONDS + limit))
-  xclip -selection clipboard -i </dev/null
+  put_clipboard ''
   click_text_end
   press ctrl+a ctrl+c
   while timeout 5 xclip -o -selection clipboard >"$file" 2>/dev/null || : >"$file"

@@ -339,11 +339,6 @@ scenario_drag_move_at_size_limit() {
   expect_bells 0
 }
 
-# put_clipboard TEXT: TEXT in the clipboard, as another program copies it.
-put_clipboard() {
-  printf '%s' "$1" | xclip -selection clipboard -i
-  [ "$(xclip -o -selection clipboard)" = "$1" ] || fail "the clipboard does not hold the text put there"
-}
 
 # A text of 29998 characters, as loading counts it: a line break there
 # would reach the limit, and a line or paragraph separator is a line break
@@ -832,7 +827,7 @@ scenario_save_past_file_size_limit() {
   expect_caption "Scrivlo / $DOCS/a.txt"
   local before
   before=$(ls -A "$DOCS")
-  printf '%s' "$pasted" | xclip -selection clipboard -i
+  put_clipboard "$pasted"
   click_text_end
   press ctrl+v
   # The copy of the unsaved text is past the limit too: told once.
@@ -888,7 +883,7 @@ launch_scrivlo() {
 # copies it; the caret is left at the end.
 read_text() {
   local file=$SCENARIO_DIR/clipboard.read deadline=$((SECONDS + 10))
-  xclip -selection clipboard -i </dev/null
+  put_clipboard ''
   press ctrl+a ctrl+c
   until timeout 5 xclip -o -selection clipboard >"$file" 2>/dev/null && [ -s "$file" ]; do
     [ $SECONDS -lt $deadline ] || fail "nothing could be copied of the text"
