@@ -226,8 +226,9 @@ std::vector<LeftUnsaved> FindLeftUnsaved() {
         // found so far.
     }
     ::closedir(List);
-    std::sort(Found.begin(), Found.end(),
-              [](const LeftUnsaved &A, const LeftUnsaved &B) { return A.ModifiedNs > B.ModifiedNs; });
+    std::sort(Found.begin(), Found.end(), [](const LeftUnsaved &A, const LeftUnsaved &B) {
+        return A.ModifiedNs > B.ModifiedNs;
+    });
     return Found;
 }
 
