@@ -28,4 +28,19 @@ void SetAccessibleRole(QWidget *Widget, QAccessible::Role Role) {
     Widget->setProperty(RoleProperty, static_cast<int>(Role));
 }
 
+int ListedAccessible::childCount() const {
+    return int(Listed().size());
+}
+
+QAccessibleInterface *ListedAccessible::child(int Index) const {
+    const QList<QWidget *> Shown = Listed();
+    if (Index < 0 || Index >= Shown.size())
+        return nullptr;
+    return QAccessible::queryAccessibleInterface(Shown[Index]);
+}
+
+int ListedAccessible::indexOfChild(const QAccessibleInterface *Child) const {
+    return Child != nullptr ? int(Listed().indexOf(qobject_cast<QWidget *>(Child->object()))) : -1;
+}
+
 } // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QList>
 
 class QWidget;
 
@@ -14,5 +16,19 @@ void SetAccessibleRole(QWidget *Widget, QAccessible::Role Role);
 // The accessibility factory that gives those roles; installed once, at
 // start-up.
 QAccessibleInterface *RoleFactory(const QString &ClassName, QObject *Object);
+
+// A bar to assistive tools: the children it lists, in their order, in
+// place of every child widget Qt would show of it.
+class ListedAccessible : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    int childCount() const override;
+    QAccessibleInterface *child(int Index) const override;
+    int indexOfChild(const QAccessibleInterface *Child) const override;
+
+protected:
+    virtual QList<QWidget *> Listed() const = 0;
+};
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/controls/statusbar.h"
 
+#include "platform/controls/accessible.h"
 #include "platform/controls/dock.h"
 #include "platform/controls/twips.h"
 
@@ -64,27 +65,13 @@ private:
 
 // The status bar to assistive tools: its items, left to right, each
 // caption within the item of the number it names.
-class BarAccessible : public QAccessibleWidget {
+class BarAccessible : public ListedAccessible {
 public:
-    explicit BarAccessible(StatusBar *Bar) : QAccessibleWidget(Bar, QAccessible::StatusBar) {}
+    explicit BarAccessible(StatusBar *Bar) : ListedAccessible(Bar, QAccessible::StatusBar) {}
 
-    int childCount() const override { return int(Items().size()); }
-
-    QAccessibleInterface *child(int Index) const override {
-        const QList<PanelLabel *> Shown = Items();
-        if (Index < 0 || Index >= Shown.size())
-            return nullptr;
-        return QAccessible::queryAccessibleInterface(Shown[Index]);
-    }
-
-    int indexOfChild(const QAccessibleInterface *Child) const override {
-        return Child != nullptr ? int(Items().indexOf(qobject_cast<PanelLabel *>(Child->object())))
-                                : -1;
-    }
-
-private:
-    QList<PanelLabel *> Items() const {
-        QList<PanelLabel *> Result;
+protected:
+    QList<QWidget *> Listed() const override {
+        QList<QWidget *> Result;
         for (const StatusPanel &Panel : static_cast<StatusBar *>(widget())->Panels())
             if (Panel.Widget()->Captioned() == nullptr)
                 Result << Panel.Widget();

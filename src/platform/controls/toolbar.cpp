@@ -20,26 +20,12 @@ namespace {
 // bar hides; the window never lets the bar be that short, so that button
 // stays hidden, 0 by 0 pixels and unnamed, and a screen reader's object
 // navigation would land on it first.
-class BarAccessible : public QAccessibleWidget {
+class BarAccessible : public ListedAccessible {
 public:
-    explicit BarAccessible(ToolBar *Bar) : QAccessibleWidget(Bar, QAccessible::ToolBar) {}
+    explicit BarAccessible(ToolBar *Bar) : ListedAccessible(Bar, QAccessible::ToolBar) {}
 
-    int childCount() const override { return int(Entries().size()); }
-
-    QAccessibleInterface *child(int Index) const override {
-        const QList<QWidget *> Shown = Entries();
-        if (Index < 0 || Index >= Shown.size())
-            return nullptr;
-        return QAccessible::queryAccessibleInterface(Shown[Index]);
-    }
-
-    int indexOfChild(const QAccessibleInterface *Child) const override {
-        return Child != nullptr ? int(Entries().indexOf(qobject_cast<QWidget *>(Child->object())))
-                                : -1;
-    }
-
-private:
-    QList<QWidget *> Entries() const {
+protected:
+    QList<QWidget *> Listed() const override {
         auto *Bar = static_cast<ToolBar *>(widget());
         QList<QWidget *> Result;
         for (QAction *Action : Bar->actions())
