@@ -81,11 +81,7 @@ qint64 CopyBytes(int From, int To) {
     QByteArray Buffer(Block, Qt::Uninitialized);
     qint64 Done = 0;
     for (;;) {
-        const ssize_t Got = ::pread(From, Buffer.data(), Buffer.size(), Done);
-        if (Got < 0 && errno == EINTR)
-            continue;
-        if (Got < 0)
-            throw SystemError(errno);
+        const qsizetype Got = ReadAt(From, Buffer.data(), Buffer.size(), Done);
         if (Got == 0)
             return Done;
         WriteAt(To, Buffer.constData(), Got, Done);

@@ -96,6 +96,21 @@ QByteArray Shortened(const QByteArray &Name, qsizetype Room) {
     return Name.left(Kept);
 }
 
+qsizetype ReadAt(int File, char *Data, qsizetype Size, qint64 At) {
+    qsizetype Done = 0;
+    while (Done < Size) {
+        const ssize_t Got = ::pread(File, Data + Done, Size - Done, At + Done);
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            throw SystemError(errno);
+        if (Got == 0)
+            break;
+        Done += Got;
+    }
+    return Done;
+}
+
 void WriteAt(int File, const char *Data, qsizetype Size, qint64 At) {
     for (qsizetype Done = 0; Done < Size;) {
         const ssize_t Wrote = ::pwrite(File, Data + Done, Size - Done, At + Done);

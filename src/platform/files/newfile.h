@@ -40,6 +40,9 @@ private:
 QByteArray Descriptor(int File);
 // Name cut short, at the start of a character, to at most Room bytes.
 QByteArray Shortened(const QByteArray &Name, qsizetype Room);
+// Reads up to Size bytes of File from the offset At into Data, stopping
+// early only at the end of the file; returns how many there were.
+qsizetype ReadAt(int File, char *Data, qsizetype Size, qint64 At);
 // Writes Size bytes of Data to File from the offset At.
 void WriteAt(int File, const char *Data, qsizetype Size, qint64 At);
 // Writes Bytes over the start of File.

@@ -104,18 +104,7 @@ QByteArray ReadAll(int File, const struct stat &Info) {
     if (Info.st_size > LargestCopy)
         throw CopyFault("it is too large to be a copy of unsaved text");
     QByteArray Bytes(Info.st_size, Qt::Uninitialized);
-    qsizetype Done = 0;
-    while (Done < Bytes.size()) {
-        const ssize_t Got = ::pread(File, Bytes.data() + Done, Bytes.size() - Done, Done);
-        if (Got < 0 && errno == EINTR)
-            continue;
-        if (Got < 0)
-            throw SystemError(errno);
-        if (Got == 0)
-            break;
-        Done += Got;
-    }
-    Bytes.truncate(Done);
+    Bytes.truncate(ReadAt(File, Bytes.data(), Bytes.size(), 0));
     return Bytes;
 }
 
